@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -75,14 +76,44 @@ void SyncFolderOf(const std::string& path) {
   close(fd);
 }
 
-void WriteAll(int fd, std::string_view data, const std::string& path) {
+FileHooks* hooks = nullptr;
+
+// Asks the hooks about a call; 0 or the errno value to fail it with.
+int Hook(FileHooks::Operation operation, const std::string& path, bool forWriting = false) {
+  if (hooks == nullptr) return 0;
+  FileHooks::Call call{operation, path, forWriting, 0};
+  return hooks->Before(call);
+}
+
+[[noreturn]] void FailWith(int error, const char* what, const std::string& path) {
+  errno = error;
+  Fail(what, path, Reason());
+}
+
+// Writes data at offset (or at the file position when offset is negative);
+// throws FileError when not all of it could be written.
+void WriteAll(int fd, std::string_view data, const std::string& path, off_t offset = -1) {
+  int hookError = 0;
+  if (hooks != nullptr) {
+    FileHooks::Call call{FileHooks::Operation::Write, path, true, data.size()};
+    hookError = hooks->Before(call);
+    if (hookError != 0) data = data.substr(0, std::min(call.bytes, data.size()));
+  }
   std::size_t done = 0;
   while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    ssize_t n = offset < 0 ? write(fd, data.data() + done, data.size() - done)
+                           : pwrite(fd, data.data() + done, data.size() - done,
+                                    offset + static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) Fail("Cannot write", path, n < 0 ? Reason() : "nothing written");
     done += static_cast<std::size_t>(n);
   }
+  if (hookError != 0) FailWith(hookError, "Cannot write", path);
+}
+
+void SyncData(int fd, const std::string& path) {
+  if (int hookError = Hook(FileHooks::Operation::Sync, path)) FailWith(hookError, "Cannot write", path);
+  if (fdatasync(fd) != 0) Fail("Cannot write", path, Reason());
 }
 
 }  // namespace
@@ -149,6 +180,49 @@ std::string CurrentDirectory() {
   return text;
 }
 
+FileHooks* SetFileHooks(FileHooks* newHooks) {
+  FileHooks* previous = hooks;
+  hooks = newHooks;
+  return previous;
+}
+
+std::optional<FileIdentity> IdentifyFile(const std::string& path) {
+  struct stat st {};
+  if (stat(ResolvePath(path).c_str(), &st) != 0) return std::nullopt;
+  FileIdentity identity;
+  identity.device = static_cast<std::uint64_t>(st.st_dev);
+  identity.inode = static_cast<std::uint64_t>(st.st_ino);
+  identity.size = static_cast<std::int64_t>(st.st_size);
+  identity.modifiedNs =
+      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return identity;
+}
+
+std::optional<std::string> WhyNotWritable(const std::string& path) {
+  std::string target = ResolvePath(path);
+  struct stat st {};
+  bool exists = stat(target.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) return std::string(std::strerror(EISDIR));
+  if (int hookError = Hook(FileHooks::Operation::Open, target, true))
+    return std::string(std::strerror(hookError));
+  if (exists) {
+    int fd = open(target.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return Reason();
+    close(fd);
+    return std::nullopt;
+  }
+  // A new file: its folder must take one.
+  std::string base = target.substr(target.find_last_of('/') + 1);
+  std::string probe = FolderOf(target) + "/." + base + ".XXXXXX";
+  std::vector<char> name(probe.begin(), probe.end());
+  name.push_back('\0');
+  int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return Reason();
+  close(fd);
+  unlink(name.data());
+  return std::nullopt;
+}
+
 void ReplaceFileContents(const std::string& path, std::string_view data) {
   std::string target = ResolvePath(path);
   struct stat st {};
@@ -163,6 +237,8 @@ void ReplaceFileContents(const std::string& path, std::string_view data) {
   }
   // A write-protected file stays as it is, as a direct write would leave it.
   if (existed && access(target.c_str(), W_OK) != 0) Fail("Cannot write", target, Reason());
+  if (int hookError = Hook(FileHooks::Operation::Open, target, true))
+    FailWith(hookError, "Cannot write", target);
   mode_t mode;
   if (existed) {
     mode = st.st_mode & 07777;
@@ -182,6 +258,8 @@ void ReplaceFileContents(const std::string& path, std::string_view data) {
   try {
     if (fchmod(fd, mode) != 0) Fail("Cannot write", target, Reason());
     WriteAll(fd, data, target);
+    if (int hookError = Hook(FileHooks::Operation::Sync, target))
+      FailWith(hookError, "Cannot write", target);
     if (fsync(fd) != 0) Fail("Cannot write", target, Reason());
     int rc = close(fd);
     fd = -1;
@@ -203,6 +281,8 @@ TextFile::TextFile(const std::string& path, Mode mode) : path_(ResolvePath(path)
     created_ = !Exists(path_);
     how = mode == Mode::Write ? "wbe" : "abe";
   }
+  if (int hookError = Hook(FileHooks::Operation::Open, path_, mode != Mode::Read))
+    FailWith(hookError, "Cannot open", path_);
   file_ = std::fopen(path_.c_str(), how);
   if (file_ == nullptr) Fail("Cannot open", path_, Reason());
 }
@@ -262,6 +342,7 @@ void TextFile::Close() {
 
 std::optional<std::string> TextFile::ReadLine() {
   if (file_ == nullptr || endMarkSeen_) return std::nullopt;
+  if (int hookError = Hook(FileHooks::Operation::Read, path_)) FailWith(hookError, "Cannot read", path_);
   std::string line;
   bool any = false;
   for (;;) {
@@ -302,8 +383,17 @@ bool TextFile::AtEnd() {
 void TextFile::Write(std::string_view text) {
   if (file_ == nullptr) Fail("Cannot write", path_, "the file is not open");
   if (mode_ == Mode::Read) Fail("Cannot write", path_, "the file is open for reading");
-  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size())
-    Fail("Cannot write", path_, Reason());
+  // Written straight to the file, never through a buffer, so that a failed
+  // write is known at its call and cut back there.
+  int fd = fileno(file_);
+  off_t before = lseek(fd, 0, SEEK_END);
+  if (before < 0) Fail("Cannot write", path_, Reason());
+  try {
+    WriteAll(fd, text, path_);
+  } catch (const FileError&) {
+    CutBack(before);
+    throw;
+  }
 }
 
 void TextFile::WriteLine(std::string_view text) {
@@ -312,30 +402,63 @@ void TextFile::WriteLine(std::string_view text) {
   Write(line);
 }
 
+void TextFile::WriteSynced(std::string_view text) {
+  std::int64_t before = Length();
+  Write(text);
+  try {
+    Sync();
+  } catch (const FileError&) {
+    CutBack(before);
+    throw;
+  }
+}
+
+void TextFile::CutBack(std::int64_t length) noexcept {
+  int fd = fileno(file_);
+  // Best effort: the write's own failure is what the caller is told.
+  if (ftruncate(fd, static_cast<off_t>(length)) == 0) fdatasync(fd);
+  lseek(fd, static_cast<off_t>(length), SEEK_SET);
+}
+
 void TextFile::Sync() {
   if (file_ == nullptr || mode_ == Mode::Read) return;
-  if (std::fflush(file_) != 0 || fdatasync(fileno(file_)) != 0)
-    Fail("Cannot write", path_, Reason());
+  if (std::fflush(file_) != 0) Fail("Cannot write", path_, Reason());
+  SyncData(fileno(file_), path_);
   if (created_) {
     SyncFolderOf(path_);
     created_ = false;
   }
 }
 
+std::int64_t TextFile::Length() const {
+  struct stat st {};
+  if (file_ == nullptr || fstat(fileno(file_), &st) != 0)
+    Fail("Cannot read", path_, file_ == nullptr ? "the file is not open" : Reason());
+  return static_cast<std::int64_t>(st.st_size);
+}
+
 // --- record files ---
 
-RecordFile::RecordFile(const std::string& path, std::size_t recordLength)
-    : path_(ResolvePath(path)), recordLength_(recordLength) {
+RecordFile::RecordFile(const std::string& path, std::size_t recordLength, SyncPolicy policy)
+    : path_(ResolvePath(path)), recordLength_(recordLength), policy_(policy) {
   if (recordLength == 0) Fail("Cannot open", path_, "record length 0");
-  fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd_ >= 0) {
-    SyncFolderOf(path_);
-    return;
+  if (int hookError = Hook(FileHooks::Operation::Open, path_, true)) {
+    errno = hookError;
+  } else {
+    fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd_ >= 0) {
+      SyncFolderOf(path_);
+      return;
+    }
+    if (errno == EEXIST) fd_ = open(path_.c_str(), O_RDWR | O_CLOEXEC);
   }
-  if (errno == EEXIST) fd_ = open(path_.c_str(), O_RDWR | O_CLOEXEC);
   if (fd_ < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-    fd_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    int writeError = errno;
+    if (Hook(FileHooks::Operation::Open, path_, false) == 0)
+      fd_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     readOnly_ = fd_ >= 0;
+    // A file that cannot be made is told as such, not as a missing file.
+    if (fd_ < 0) errno = writeError;
   }
   if (fd_ < 0) Fail("Cannot open", path_, Reason());
 }
@@ -346,8 +469,11 @@ RecordFile::RecordFile(RecordFile&& other) noexcept
     : fd_(other.fd_),
       path_(std::move(other.path_)),
       recordLength_(other.recordLength_),
-      readOnly_(other.readOnly_) {
+      readOnly_(other.readOnly_),
+      policy_(other.policy_),
+      unsynced_(other.unsynced_) {
   other.fd_ = -1;
+  other.unsynced_ = false;
 }
 
 RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
@@ -357,15 +483,27 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
     path_ = std::move(other.path_);
     recordLength_ = other.recordLength_;
     readOnly_ = other.readOnly_;
+    policy_ = other.policy_;
+    unsynced_ = other.unsynced_;
     other.fd_ = -1;
+    other.unsynced_ = false;
   }
   return *this;
 }
 
 void RecordFile::Close() {
-  // Every record written is already on the disk.
-  if (fd_ >= 0) close(fd_);
+  if (fd_ < 0) return;
+  // Best effort: a caller that must know calls Sync() first.
+  if (unsynced_) fdatasync(fd_);
+  unsynced_ = false;
+  close(fd_);
   fd_ = -1;
+}
+
+void RecordFile::Sync() {
+  if (fd_ < 0 || !unsynced_) return;
+  SyncData(fd_, path_);
+  unsynced_ = false;
 }
 
 namespace {
@@ -384,6 +522,7 @@ off_t RecordOffset(std::int64_t recordNumber, std::size_t recordLength, const ch
 std::string RecordFile::Read(std::int64_t recordNumber) {
   if (fd_ < 0) Fail("Cannot read", path_, "the file is not open");
   off_t offset = RecordOffset(recordNumber, recordLength_, "Cannot read", path_);
+  if (int hookError = Hook(FileHooks::Operation::Read, path_)) FailWith(hookError, "Cannot read", path_);
   // What lies beyond the end of the file reads as zero bytes.
   std::string record(recordLength_, '\0');
   std::size_t done = 0;
@@ -404,15 +543,41 @@ void RecordFile::Write(std::int64_t recordNumber, std::string_view data) {
   off_t offset = RecordOffset(recordNumber, recordLength_, "Cannot write", path_);
   std::string record(data.substr(0, recordLength_));
   record.resize(recordLength_, ' ');
-  std::size_t done = 0;
-  while (done < recordLength_) {
-    ssize_t n =
-        pwrite(fd_, record.data() + done, recordLength_ - done, offset + static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) Fail("Cannot write", path_, n < 0 ? Reason() : "nothing written");
-    done += static_cast<std::size_t>(n);
+
+  // What the write may spoil, to put back when it fails.
+  std::int64_t oldLength = Length();
+  std::string old;
+  if (offset < oldLength) {
+    old.resize(std::min<std::int64_t>(static_cast<std::int64_t>(recordLength_), oldLength - offset));
+    std::size_t done = 0;
+    while (done < old.size()) {
+      ssize_t n = pread(fd_, old.data() + done, old.size() - done, offset + static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) Fail("Cannot write", path_, Reason());
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    old.resize(done);
   }
-  if (fdatasync(fd_) != 0) Fail("Cannot write", path_, Reason());
+  try {
+    WriteAll(fd_, record, path_, offset);
+    if (policy_ == SyncPolicy::EachRecord) {
+      SyncData(fd_, path_);
+    } else {
+      unsynced_ = true;
+    }
+  } catch (const FileError&) {
+    // Best effort: the write's own failure is what the caller is told.
+    std::size_t done = 0;
+    while (done < old.size()) {
+      ssize_t n = pwrite(fd_, old.data() + done, old.size() - done, offset + static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    if (ftruncate(fd_, static_cast<off_t>(oldLength)) == 0) fdatasync(fd_);
+    throw;
+  }
 }
 
 std::int64_t RecordFile::Length() const {

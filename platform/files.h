@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -27,8 +28,49 @@ std::string ResolvePath(std::string_view typed);
 // "\"), resolving as ResolvePath does.
 std::string JoinPath(std::string_view folder, std::string_view name);
 
+// What stands between the file operations below and the disk, for tests: a
+// hook sees every open, read, write and sync before it happens and can fail
+// it, or let only part of a write through. Without hooks every call goes
+// straight to the disk.
+class FileHooks {
+ public:
+  enum class Operation { Open, Read, Write, Sync };
+  struct Call {
+    Operation operation;
+    const std::string& path;  // as resolved
+    bool forWriting;          // Open: the file is opened for writing or created
+    std::size_t bytes;        // Write: the bytes asked for; a hook may lower it
+  };
+  virtual ~FileHooks() = default;
+  // 0 lets the call go ahead; an errno value fails it with that error. A
+  // failed Write first puts down call.bytes bytes: a hook lowers it to what
+  // gets through (0 for nothing), which makes a short write.
+  virtual int Before(Call& call) = 0;
+};
+// Puts hooks between this process's file operations and the disk (nullptr:
+// none); gives back the hooks in place before.
+FileHooks* SetFileHooks(FileHooks* hooks);
+
+// Which file a path names now, and as what: another device or inode, another
+// size or another modification time means the file on disk changed.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modifiedNs = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // The file operations below resolve the path they are given as ResolvePath
 // does.
+// nullopt when there is no such file.
+std::optional<FileIdentity> IdentifyFile(const std::string& path);
+// Why path cannot be written: an existing file that cannot be opened for
+// appending, or a new file that its folder cannot take. Tries it for real
+// (a probe file is created and deleted again), so what permissions do not
+// tell (a read-only file system, the superuser) is answered too. nullopt
+// when it can be written; otherwise the reason ("Permission denied").
+std::optional<std::string> WhyNotWritable(const std::string& path);
 // The length in bytes; nullopt when there is no such file.
 std::optional<std::int64_t> FileLength(const std::string& path);
 // True for an existing file (a folder is not a file).
@@ -67,14 +109,21 @@ class TextFile {
   std::optional<std::string> ReadLine();
   bool AtEnd();
 
-  // Writing; each call leaves the data on the disk (fdatasync) only at
-  // Sync() or Close(). Throws FileError.
+  // Writing. Each call puts its text behind what the file holds, whole or
+  // not at all: when it cannot be written whole (a full disk, an I/O error),
+  // the file is cut back to its length before the call and FileError is
+  // thrown, so the next call appends at the right place. The text is on the
+  // disk (fdatasync) only at Sync(), Close() or WriteSynced().
   void Write(std::string_view text);
   void WriteLine(std::string_view text = {});
+  // Write and Sync as one: when either fails the file is cut back as above.
+  void WriteSynced(std::string_view text);
   void Sync();
+  std::int64_t Length() const;  // bytes
 
  private:
   void Release() noexcept;
+  void CutBack(std::int64_t length) noexcept;
   std::FILE* file_ = nullptr;
   std::string path_;
   Mode mode_ = Mode::Read;
@@ -85,12 +134,18 @@ class TextFile {
 // Random-access file of fixed-length records, numbered from 1. Opening
 // creates a missing file (the path is resolved as ResolvePath does); a
 // write-protected file opens for reading only. A record read past the end
-// comes back as zero bytes. Every record written is on the disk
-// (fdatasync) before Write returns.
+// comes back as zero bytes. A record is written whole or not at all: when
+// it cannot be, the record's old bytes are put back and the file cut back
+// to its old length. By default every record written is on the disk
+// (fdatasync) before Write returns; a file of results that can be computed
+// again may leave that to Sync() (and Close()).
 class RecordFile {
  public:
+  enum class SyncPolicy { EachRecord, OnSync };
   RecordFile() = default;
-  RecordFile(const std::string& path, std::size_t recordLength);  // throws FileError
+  // throws FileError
+  RecordFile(const std::string& path, std::size_t recordLength,
+             SyncPolicy policy = SyncPolicy::EachRecord);
   ~RecordFile();
   RecordFile(RecordFile&& other) noexcept;
   RecordFile& operator=(RecordFile&& other) noexcept;
@@ -100,7 +155,10 @@ class RecordFile {
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& Path() const { return path_; }
   std::size_t RecordLength() const { return recordLength_; }
+  // Leaves what was written on the disk and closes (the destructor too).
   void Close();
+  // Leaves what was written on the disk; throws FileError.
+  void Sync();
 
   // Throws FileError (also for a record number below 1).
   std::string Read(std::int64_t recordNumber);
@@ -113,6 +171,8 @@ class RecordFile {
   std::string path_;
   std::size_t recordLength_ = 0;
   bool readOnly_ = false;  // a write-protected file: reads only
+  SyncPolicy policy_ = SyncPolicy::EachRecord;
+  bool unsynced_ = false;  // written since the last sync
 };
 
 }  // namespace platform
