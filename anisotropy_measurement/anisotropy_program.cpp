@@ -41,7 +41,7 @@ constexpr float kPositionToneTicks = 10;
 constexpr float kDeleteToneHigh = 1700;
 constexpr float kDeleteToneLowTicks = 7;
 constexpr float kDeleteToneHighTicks = 4;
-constexpr platform::Millis kDeletePause = 1000;
+constexpr double kDeletePauseSeconds = 1;
 constexpr double kSavedPauseSeconds = 2;
 
 // A program waiting for its operator wakes up this seldom when nothing happens.
@@ -515,7 +515,7 @@ void AnisotropyProgram::DeleteMagnetizationPositions() {
   platform::TextScreen& screen = runtime_.Screen();
   screen.Cls();
   console_->SendStopCommand();
-  runtime_.Pause(kDeletePause);
+  runtime_.Sleep(kDeletePauseSeconds);
   screen.PutText(1, kDeleteQuestionColumn, kDeleteQuestion);
   runtime_.Tone(kPositionTone, kDeleteToneLowTicks);
   runtime_.Tone(kDeleteToneHigh, kDeleteToneHighTicks);

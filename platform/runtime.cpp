@@ -76,6 +76,7 @@ void Runtime::SetTrap(Trap trap, TrapState state) {
   TrapSlot& slot = Slot(trap);
   TrapState before = Effective(slot);
   slot.state = state;
+  slot.set = true;
   slot.handlerHold = false;
   if (state == TrapState::Off) slot.pending = false;
   if (trap == Trap::Timer && before == TrapState::Off && state != TrapState::Off) {
@@ -148,6 +149,7 @@ void Runtime::TakeKey(const Key& key) {
       slot.pending = true;  // a second press before delivery counts once
       return;
     }
+    if (slot.set) return;  // switched off: the press is dropped
   }
   if (keyBuffer_.size() < kKeyBufferSize) keyBuffer_.push_back(key);
 }
@@ -325,8 +327,10 @@ std::string Runtime::InputLine(std::size_t maxLength) {
 void Runtime::Sleep(double seconds) {
   Millis deadline = After(Now(), SecondsToMillis(seconds));
   for (;;) {
-    if (PumpKeys(true) > 0 || !keyBuffer_.empty()) return;
-    if (NextDeliverable(true)) return;
+    if (PumpKeys(true) > 0 || !keyBuffer_.empty() || NextDeliverable(true)) {
+      Step();
+      return;
+    }
     if (Now() >= deadline) return;
     WaitForInput(deadline, true);
   }

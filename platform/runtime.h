@@ -59,9 +59,11 @@ struct Devices {
 // any event is delivered. A handler that must abandon work throws; the hold
 // it took is released on the way out.
 //
-// Keys: F1-F12 and Esc whose trap is on or held are events; every other key,
-// and a function key or Esc whose trap is off, goes to the key buffer that
-// WaitKey, InKey and InputLine read.
+// Keys: F1-F12 and Esc whose trap is on or held are events; a press of one
+// whose trap was switched off is dropped, so it never answers a later
+// question. Every other key, and a function key or Esc whose trap the program
+// has never set, goes to the key buffer that WaitKey, InKey and InputLine
+// read.
 class Runtime {
  public:
   explicit Runtime(const Devices& devices);
@@ -144,8 +146,9 @@ class Runtime {
   std::string InputLine(std::size_t maxLength = 255);
 
   // --- time ---
-  // Sleeps up to seconds; a key press or a pending event ends it early (the
-  // key stays to be read).
+  // Sleeps up to seconds; a key press or a pending event ends it early. A
+  // key stays to be read; pending events are delivered before it returns,
+  // so what came during the sleep is handled in the order it came.
   void Sleep(double seconds);
   // Waits ms; nothing ends it early and no event is delivered.
   void Pause(Millis ms);
@@ -163,6 +166,9 @@ class Runtime {
  private:
   struct TrapSlot {
     TrapState state = TrapState::Off;
+    // Set once the program has set the trap's state: from then on a press
+    // while it is off is dropped, not kept as a plain key.
+    bool set = false;
     // Set while the trap's own handler runs and the handler has not switched
     // the trap on or off since: the trap then counts as held.
     bool handlerHold = false;

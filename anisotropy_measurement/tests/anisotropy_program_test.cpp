@@ -261,8 +261,10 @@ TEST(Vird9xProgram, DelAnsweredNoStopsTheInstrumentAndKeepsTheStoredPositions) {
   SessionEnd end = s.Run(t + 2200);
   ASSERT_TRUE(end.Watchdog());
   EXPECT_EQ(s.Commands(), "RES");
-  EXPECT_EQ(s.Left(1), "") << "the question is blanked";
-  EXPECT_EQ(s.Log(1), "** STOP") << "the instrument's answer is logged once the question is answered";
+  // The instrument's answer came during the pause and was logged then, on
+  // row 1 before the question was shown over it; blanking the question
+  // took both away.
+  EXPECT_EQ(s.Text(1), "") << "the question is blanked";
   EXPECT_EQ(s.Left(4), "LOC / AB1 /                      01-02-2026");
   EXPECT_EQ(s.Left(6), "Magnetization position                  D 2");
   EXPECT_EQ(s.program.PositionDone(1), 1);
@@ -273,6 +275,33 @@ TEST(Vird9xProgram, DelAnsweredNoStopsTheInstrumentAndKeepsTheStoredPositions) {
   EXPECT_EQ(sounds[sounds.size() - 2].ticks, 7);
   EXPECT_EQ(sounds.back().frequency, 1700);
   EXPECT_EQ(sounds.back().ticks, 4);
+}
+
+// A switched-off key pressed before a single-key question is lost: the
+// question waits for the operator's own answer.
+TEST(Vird9xProgram, AnOffKeyPressedBeforeAQuestionDoesNotAnswerIt) {
+  VirdSession s(AutomaticHolderProfile(), kThree, StartKeys(AutomaticHolderProfile(), 'D'));
+  s.Enter(kReady, "AB1\r20\r50\rn");
+  Millis t = s.MeasureAndStore(2000);
+  s.Key(KeyCode::F6, t);  // blank in the submenu
+  s.Key(KeyCode::F10, t + 1000);
+  s.Type("y", t + 2500);
+  SessionEnd end = s.Run(t + 3500);
+  ASSERT_TRUE(end.Watchdog());
+  EXPECT_EQ(s.Labels(), kMainLabels) << "the specimen was deleted";
+  EXPECT_EQ(s.program.PositionDone(1), 0);
+  EXPECT_EQ(s.Commands(), "RES");
+}
+
+TEST(Vird9Program, AnOffKeyPressedBeforeTheDiscardQuestionDoesNotAnswerIt) {
+  VirdSession s(StandardHolderProfile(), {}, StartKeys(StandardHolderProfile(), 'D'));
+  s.Enter(kReady, "D1\r20\r50\r");
+  s.Key(KeyCode::F1, kReady + 300);
+  s.Type("y", kReady + 600);
+  SessionEnd end = s.Run(kReady + 1500);
+  ASSERT_EQ(end.kind, SessionEnd::Kind::ScriptOut);
+  EXPECT_EQ(s.Text(5), "SPECIMEN NAME (max.10 chars) ?") << "asked anew after the discard";
+  EXPECT_EQ(s.Commands(), "") << "P 1 sent nothing";
 }
 
 TEST(Vird9xProgram, DelConfirmedAtPositionFiveOfDesignAStoresNothingAndTheNextSpecimenStartsThere) {

@@ -103,6 +103,29 @@ TEST_F(TrapTest, PressWhileOffIsDroppedAndReadsAsAPlainKey) {
   EXPECT_EQ(rt.InKey(), (Key{KeyCode::F3, 0}));
 }
 
+// A press of a key switched off (a blank soft key, every key during a
+// dialogue) is lost: it never answers the next single-key question. A key
+// whose trap the program never set is an ordinary key.
+TEST_F(TrapTest, PressOfAKeySwitchedOffIsLostAndNeverAnswersALaterRead) {
+  for (Trap trap : {Trap::F6, Trap::Esc}) {
+    rt.SetTrap(trap, TrapState::On);
+    rt.SetTrap(trap, TrapState::Off);
+  }
+  m.keyboard.Press(KeyCode::F6, 0);
+  m.keyboard.Press(KeyCode::Esc, 0);
+  m.keyboard.Press(KeyCode::F11, 0);
+  m.keyboard.Type("n", 1000);
+
+  rt.Step();
+  EXPECT_EQ(rt.InKey(), (Key{KeyCode::F11, 0})) << "never set: a plain key";
+  EXPECT_EQ(rt.WaitKey(), Key::Char('n'));
+  EXPECT_EQ(rt.Now(), 1000);
+
+  m.keyboard.Press(KeyCode::F6, 1100);
+  m.keyboard.Type("y", 1200);
+  EXPECT_EQ(rt.WaitKeyServingEvents(), Key::Char('y'));
+}
+
 TEST_F(TrapTest, SwitchingOffDropsTheRememberedEvent) {
   Logger(Trap::F5, "F5");
   rt.SetTrap(Trap::F5, TrapState::Held);
@@ -447,16 +470,29 @@ TEST_F(TrapTest, SleepEndsAtAKeyPressAndTheKeyStaysToBeRead) {
   EXPECT_EQ(rt.InKey(), Key::Char('x'));
 }
 
-TEST_F(TrapTest, SleepEndsWhenAnEventIsPendingAndTheEventComesAtTheNextStep) {
+TEST_F(TrapTest, SleepEndsWhenAnEventIsPendingAndDeliversItBeforeReturning) {
   Logger(Trap::F3, "F3");
   m.keyboard.Press(KeyCode::F3, 700);
 
   rt.Sleep(5);
 
   EXPECT_EQ(rt.Now(), 700);
-  EXPECT_THAT(log, IsEmpty());
-  rt.Step();
   EXPECT_THAT(log, ElementsAre("F3 700"));
+}
+
+TEST_F(TrapTest, SleepEndedByAnInstrumentLineHandsTheLineToItsHandler) {
+  rt.OpenSerial({});
+  rt.Bind(Trap::Serial, [&] {
+    rt.Serial()->ReadChar();
+    Note("line");
+  });
+  rt.SetTrap(Trap::Serial, TrapState::On);
+  m.serial.Send("*", 20);
+
+  rt.Sleep(1);
+
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_LT(rt.Now(), 100) << "the line's first character ended the sleep";
 }
 
 TEST_F(TrapTest, SleepEndsAtATimerTick) {

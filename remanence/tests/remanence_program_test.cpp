@@ -273,6 +273,20 @@ TEST(Tosk9xSession, QuitFeedsThePageOfAnOddLastReportOnly) {
   }
 }
 
+// The soft keys are off during the specimen's questions: a press of one is
+// lost and does not answer the discard question for the operator.
+TEST(Tosk9xSession, AnOffKeyPressedBeforeTheDiscardQuestionDoesNotAnswerIt) {
+  ProgramSession s;
+  s.Key(KeyCode::F4, 3000);
+  s.Type("S1\rNRM\r", 3000);
+  s.Key(KeyCode::F7, 3300);
+  s.Type("y", 3600);
+  SessionEnd end = s.Run(5000);
+  ASSERT_EQ(end.kind, SessionEnd::Kind::ScriptOut) << "the name is asked again";
+  EXPECT_EQ(s.Text(5), "SPECIMEN  - max.10 chars: S1");
+  EXPECT_FALSE(s.m.screen.SoftKeysShown());
+}
+
 TEST(Tosk9xSession, SilentInstrumentGivesTheErrorPageAfterTenSecondsAndEnds) {
   ProgramSession s;
   s.replies.clear();

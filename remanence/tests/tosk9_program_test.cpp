@@ -258,6 +258,17 @@ TEST(Tosk9Session, EntryScreenHasTheTitleTwoEmptyLinesAndTheRepetitionHintOfTen)
   }
 }
 
+TEST(Tosk9Session, AnOffKeyPressedBeforeTheDiscardQuestionDoesNotAnswerIt) {
+  ScriptedTosk9 s;
+  s.Enter(KeyCode::F4, 3000, "S1\rNRM\r");
+  s.Key(KeyCode::F1, 3300);  // "P 1" once the submenu is up
+  s.Type("y", 3600);
+  SessionEnd end = s.Run(5000);
+  ASSERT_EQ(end.kind, SessionEnd::Kind::ScriptOut) << "the name is asked again";
+  EXPECT_EQ(s.Text(6), "SPECIMEN  - max.10 chars: S1");
+  EXPECT_EQ(s.WrittenFrom(kReady), "") << "nothing started";
+}
+
 TEST(Tosk9Session, MainMenuKeysSendTheirCommandsAndCalibrationSendsOnlyC) {
   ScriptedTosk9 s;
   s.Key(KeyCode::F1, 3000);
