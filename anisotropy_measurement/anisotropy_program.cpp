@@ -390,7 +390,11 @@ bool AnisotropyProgram::EnterSpecimen() {
   return IsYes(key);
 }
 
+// EXEC measures the magnetization position afresh: its vector is made of
+// the new cycle's positions only, complete when all of them have come.
 void AnisotropyProgram::StartAutoHolder() {
+  state_.ClearReadings();
+  completePositions_ = 0;
   console_->Send(instrument_link::cmdExecute);
   ShowMessage(instrument_link::kAutoHolderRunning);
 }

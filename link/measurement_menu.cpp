@@ -102,6 +102,9 @@ void MeasurementMenu::StartManualPosition() {
 
 void MeasurementMenu::StartAutoHolder() {
   ConsoleState& state = console_.State();
+  // A vector is made of one cycle's positions only, never of two.
+  state.ClearReadings();
+  if (hooks_.restartMeasurement) hooks_.restartMeasurement();
   if (state.repeatRoutine == 1) {
     console_.Lines().ClearMessageColumn();
     console_.Send(cmdRepeatMode);

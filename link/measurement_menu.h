@@ -18,6 +18,10 @@ struct MeasurementHooks {
   // program has said why), so the specimen stays in the submenu.
   std::function<bool()> writeRecord;
   std::function<void()> printReport;
+  // EXEC starts the measuring cycle afresh: the readings are cleared and
+  // the program forgets what its reduction counted of them, so that the
+  // specimen is complete again only with every position of the new cycle.
+  std::function<void()> restartMeasurement;
 };
 
 // How the remanence programs' submenus differ.

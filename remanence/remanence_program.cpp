@@ -166,7 +166,8 @@ RemanenceProgram::RemanenceProgram(platform::Runtime& runtime, const RemanencePr
       *console_, menu,
       instrument_link::MeasurementHooks{[this] { EnterSpecimenData(); },
                                         [this] { return WriteRecord(); },
-                                        [this] { PrintReport(); }});
+                                        [this] { PrintReport(); },
+                                        [this] { completePositions_ = 0; }});
 }
 
 void RemanenceProgram::Run() {

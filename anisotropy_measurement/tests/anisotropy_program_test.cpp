@@ -207,6 +207,44 @@ TEST(Vird9xProgram, ContBeforeTheMeanAndContTwiceInARowShowTheMissingPosition) {
   EXPECT_EQ(s.m.speaker.Beeps(), 2);
 }
 
+// EXEC measures the magnetization position afresh: Cont stores the vector
+// of one cycle, never one made of the lines of two.
+TEST(Vird9xProgram, ExecAgainStoresOnlyTheNewCycleOrNothingWhileItIsIncomplete) {
+  struct Case {
+    const char* what;
+    Millis secondExec;  // the first EXEC at 2000, its lines by 3600
+    std::vector<Millis> contTimes;
+    std::string stored;  // after positions 2 and 3 were measured and stored
+  } cases[] = {
+      // The instrument measures the second vector; Cont after its first
+      // line finds the position incomplete, Cont after its third stores it.
+      {"after the first cycle", 4000, {4700, 6200},
+       "AB1, 500E-07, 200E-04, 20.00E-04, 30.00E-03,-40.00E-04,-50.00E-02, 10.00E-02,"
+       " 20.00E-02, 12.30E-03,-45.00E-04, 32.10E-03\r\n"},
+      // Refused as busy: the first cycle's later lines come after EXEC
+      // cleared the readings, so no vector is complete and nothing stored.
+      {"during the first cycle", 2700, {4500}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VirdSession s(AutomaticHolderProfile(), kThree, StartKeys(AutomaticHolderProfile(), 'D'));
+    s.Enter(kReady, "AB1\r20\r50\rn");
+    s.Key(KeyCode::F1, 2000);
+    s.Key(KeyCode::F1, c.secondExec);
+    for (Millis at : c.contTimes) s.Key(KeyCode::F7, at);
+    s.At(c.contTimes.front() + 100, [&s] {
+      EXPECT_EQ(s.Log(1), "###  MISSING POSITION !");
+      EXPECT_EQ(s.program.PositionDone(1), 0);
+    });
+    Millis t = 6900;
+    if (!c.stored.empty()) t = s.MeasureAndStore(s.MeasureAndStore(t));
+    SessionEnd end = s.Run(t + 3000);
+    ASSERT_TRUE(end.Watchdog());
+    EXPECT_EQ(s.Stored(), c.stored);
+    EXPECT_EQ(s.Commands(), c.stored.empty() ? "REE" : "REEEE");
+  }
+}
+
 TEST(Vird9xProgram, StoringPositionTwoOfDesignBTwiceKeepsTheSecondMeasurement) {
   VirdSession s(AutomaticHolderProfile(), kThree, StartKeys(AutomaticHolderProfile(), 'B'));
   s.Enter(kReady, "B1\r20\r50\rn");

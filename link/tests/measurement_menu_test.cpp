@@ -31,7 +31,8 @@ class MeasurementMenuTest : public ::testing::Test {
                                 Record("write");
                                 return writeSucceeds;
                               },
-                              [this] { Record("print"); }}) {
+                              [this] { Record("print"); },
+                              [this] { Record("restart"); }}) {
     m.runtime.OpenSerial({1, false});
     state.remoteMode = 1;
   }
@@ -127,6 +128,34 @@ TEST_F(MeasurementMenuTest, ExecShowsTheAutoHolderTextOnlyOutsideTheRepetitionRo
   Press(1);
   EXPECT_EQ(Sent(), "E");
   EXPECT_EQ(Message(), "-->  AUTO HOLDER  <--    ");
+}
+
+// EXEC starts the cycle afresh, so that the specimen becomes complete only
+// with the new cycle's positions; starting a position by hand measures it
+// again and keeps the others.
+TEST_F(MeasurementMenuTest, ExecClearsTheReadingsFirstAndAHandStartedPositionKeepsThem) {
+  struct Case {
+    const char* holderMode;
+    std::vector<std::string> calls;
+    bool complete;
+  } cases[] = {{"A", {":restart"}, false}, {"M", {}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.holderMode);
+    calls.clear();
+    state.holderMode = c.holderMode;
+    Show();
+    Complete();
+    Press(1);
+    EXPECT_EQ(calls, c.calls) << "before the start command";
+    EXPECT_EQ(state.measurementState == stateComplete, c.complete);
+    EXPECT_EQ(state.positionValues(1) == common::notMeasured, !c.complete);
+    EXPECT_EQ(state.refExponent == common::notMeasured, !c.complete);
+    if (!c.complete) {
+      Press(7);  // QUIT
+      EXPECT_EQ(Message(26), "###  MISSING POSITION !   ");
+      EXPECT_EQ(calls, c.calls) << "nothing stored";
+    }
+  }
 }
 
 TEST_F(MeasurementMenuTest, RepetitionRoutineClearsTheLogColumnAndSendsRepeatFirst) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -285,6 +286,32 @@ TEST(Tosk9xSession, AnOffKeyPressedBeforeTheDiscardQuestionDoesNotAnswerIt) {
   ASSERT_EQ(end.kind, SessionEnd::Kind::ScriptOut) << "the name is asked again";
   EXPECT_EQ(s.Text(5), "SPECIMEN  - max.10 chars: S1");
   EXPECT_FALSE(s.m.screen.SoftKeysShown());
+}
+
+// EXEC starts the measuring cycle afresh: the record is the new cycle's
+// measurement, and QUIT before its last position is refused.
+TEST(Tosk9xSession, ExecAgainStoresTheSecondMeasurementAndQuitBeforeItEndsIsRefused) {
+  ProgramSession s;
+  s.onCommand = [&s](char command) {
+    if (command == 'E' && s.m.clock.Now() > 5000) {
+      s.measured = {"P1  10.00  20.00 E-03 A/m", "P2  30.00  40.00 E-03 A/m",
+                    "P3  50.00  60.00 E-03 A/m"};
+    }
+  };
+  s.EnterSpecimen(KeyCode::F4, 3000);
+  s.Key(KeyCode::F1, 4000);   // lines by 5500
+  s.Key(KeyCode::F1, 6000);   // lines at 6500, 7000, 7500
+  s.Key(KeyCode::F7, 6700);   // QUIT after the first new line
+  s.Key(KeyCode::F7, 8000);
+  SessionEnd end = s.Run(9000);
+  EXPECT_TRUE(end.Watchdog());
+  EXPECT_EQ(s.TimesOf('E'), (std::vector<Millis>{4000, 6000}));
+  const std::string stored = platform::testing::ReadFileBytes(s.dir.File("TEST.MKA"));
+  ASSERT_EQ(stored.size(), 66u) << "one record";
+  EXPECT_EQ(stored.substr(18, 22), " 30.00 45.00 30.00  -3");
+  const std::vector<Millis> beeps = s.m.speaker.BeepTimes();
+  EXPECT_EQ(std::count_if(beeps.begin(), beeps.end(), [](Millis at) { return at >= 4000; }), 1);
+  EXPECT_EQ(beeps.back(), 6700) << "the refused QUIT";
 }
 
 TEST(Tosk9xSession, SilentInstrumentGivesTheErrorPageAfterTenSecondsAndEnds) {
