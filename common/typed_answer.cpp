@@ -50,8 +50,9 @@ std::optional<std::vector<RawItem>> Split(std::string_view line) {
 }
 
 std::optional<float> NumberItem(const RawItem& item) {
-  if (item.quoted) return std::nullopt;
-  if (item.text.empty()) return 0.0f;
+  // An empty item is no number: a stray Enter, or a comma too many, never
+  // reaches the data as a 0.
+  if (item.quoted || item.text.empty()) return std::nullopt;
   const NumberScan scan = ScanNumber(item.text);
   if (!scan.digits || scan.overflow) return std::nullopt;
   for (std::size_t i = scan.end; i < item.text.size(); ++i) {

@@ -39,8 +39,9 @@ struct AnswerItem {
 //    next comma; their leading and trailing blanks are dropped.
 //  - A number item must be a complete number for the number reader (sign,
 //    digits, point, exponent; blanks inside are skipped) with at least one
-//    digit, within the range of a single. An empty number item is 0; a
-//    quoted one is refused.
+//    digit, within the range of a single. An empty or quoted number item is
+//    refused: an empty line, or one with an empty place between commas,
+//    holds too few numbers.
 //  - The line must hold exactly as many items as asked for: an empty line is
 //    one empty item.
 std::optional<std::vector<AnswerItem>> ParseAnswer(std::string_view line,

@@ -372,6 +372,19 @@ TEST(Vird9xProgram, SpecimenQuestionsAskAgainUntilTheAnswerFits) {
   EXPECT_EQ(s.Stored(), "S2,   0E+00,   0E+00," + kThreeRecordValues);
 }
 
+// Enter alone is no field strength: each field question asks again, and
+// the stored line carries the fields typed.
+TEST(Vird9xProgram, EnterAloneAtAFieldQuestionIsAskedAgain) {
+  VirdSession s(AutomaticHolderProfile(), kThree, StartKeys(AutomaticHolderProfile(), 'D'));
+  s.Enter(kReady, "AB1\r\r20\r\r50\rn");
+  Millis t = s.MeasureAndStore(3000);
+  t = s.MeasureAndStore(t);
+  t = s.MeasureAndStore(t);
+  SessionEnd end = s.Run(t + 3000);
+  ASSERT_TRUE(end.Watchdog());
+  EXPECT_EQ(s.Stored(), "AB1, 500E-07, 200E-04," + kThreeRecordValues);
+}
+
 TEST(Vird9xProgram, TheQuestionsComeBelowTheTitleWithTheKeysOff) {
   VirdSession s(AutomaticHolderProfile(), kThree, StartKeys(AutomaticHolderProfile(), 'D'));
   s.Enter(kReady, "\"A,B\"\rABCDEFGHIJK\rX1\r100.5\r");

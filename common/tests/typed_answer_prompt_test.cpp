@@ -31,14 +31,16 @@ std::string RowText(const FakeMachine& machine, int row) {
 
 TEST(TypedAnswerPrompt, ARefusedLineIsAnsweredWithRedoFromStartAndThePromptAgain) {
   FakeMachine machine;
-  TypeLines(machine, {"abc", "1,2", " 12 "});
+  TypeLines(machine, {"abc", "1,2", "", " 12 "});
   EXPECT_EQ(AskNumber(machine.runtime, "Nominal volume [10 or 65] "), 12.0f);
   EXPECT_EQ(RowText(machine, 1), "Nominal volume [10 or 65] ? abc");
   EXPECT_EQ(RowText(machine, 2), "Redo from start");
   EXPECT_EQ(RowText(machine, 3), "Nominal volume [10 or 65] ? 1,2");
   EXPECT_EQ(RowText(machine, 4), "Redo from start");
-  EXPECT_EQ(RowText(machine, 5), "Nominal volume [10 or 65] ?  12");
-  EXPECT_EQ(machine.screen.CursorRow(), 6);
+  EXPECT_EQ(RowText(machine, 5), "Nominal volume [10 or 65] ?") << "Enter alone";
+  EXPECT_EQ(RowText(machine, 6), "Redo from start");
+  EXPECT_EQ(RowText(machine, 7), "Nominal volume [10 or 65] ?  12");
+  EXPECT_EQ(machine.screen.CursorRow(), 8);
   EXPECT_EQ(machine.screen.CursorColumn(), 1);
   EXPECT_TRUE(machine.keyboard.Empty());
 }

@@ -31,7 +31,7 @@ TEST(TypedAnswer, OneTextIsTheLineWithoutTheBlanksAroundIt) {
   for (const auto& row : rows) EXPECT_EQ(ParseTextAnswer(row.line), row.expected) << row.line;
 }
 
-TEST(TypedAnswer, ANumberQuestionRefusesAnythingThatIsNotANumber) {
+TEST(TypedAnswer, ANumberQuestionRefusesAnythingThatIsNotANumberAndAnEmptyReply) {
   const struct {
     const char* line;
     std::optional<float> expected;
@@ -42,7 +42,8 @@ TEST(TypedAnswer, ANumberQuestionRefusesAnythingThatIsNotANumber) {
       {"1e3", 1000.0f},
       {"2.5D-1", 0.25f},
       {"1 2", 12.0f},
-      {"", 0.0f},
+      {"", std::nullopt},
+      {"   ", std::nullopt},
       {"abc", std::nullopt},
       {"12abc", std::nullopt},
       {"1.2.3", std::nullopt},
@@ -50,7 +51,9 @@ TEST(TypedAnswer, ANumberQuestionRefusesAnythingThatIsNotANumber) {
       {".", std::nullopt},
       {"E5", std::nullopt},
       {"\"12\"", std::nullopt},
+      {"\"1,2\"", std::nullopt},
       {"1,2", std::nullopt},
+      {",", std::nullopt},
       {"1E39", std::nullopt},
   };
   for (const auto& row : rows) EXPECT_EQ(ParseNumberAnswer(row.line), row.expected) << row.line;
@@ -64,10 +67,12 @@ TEST(TypedAnswer, SeveralNumbersNeedExactlyThatManyItems) {
   } rows[] = {
       {"10,20", Numbers{10, 20}},
       {" 10 , 20 ", Numbers{10, 20}},
-      {"10,", Numbers{10, 0}},
-      {",20", Numbers{0, 20}},
+      {"10,", std::nullopt},
+      {",20", std::nullopt},
+      {" 10 ,  , 20", std::nullopt},
       {"10", std::nullopt},
       {"", std::nullopt},
+      {"  ", std::nullopt},
       {"10,20,30", std::nullopt},
       {"10;20", std::nullopt},
       {"10,x", std::nullopt},
