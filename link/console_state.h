@@ -31,6 +31,7 @@ struct ConsoleState {
 
   int messageRow = 0;  // row of the next logged line, column 52
   int repetitionCount = 0;
+  int repetitionPosition = 0;  // holder position of the series' readings
   std::array<float, repetitionCapacity + 1> repetitionFirst{};   // 1-10
   std::array<float, repetitionCapacity + 1> repetitionSecond{};  // 1-10
   int exitRepeatSent = 0;

@@ -131,6 +131,10 @@ void LineHandler::AccumulateRepetition() {
   const int p = state_.currentPosition;
   int n = state_.repetitionCount;
   if (n < 1 || n > repetitionCapacity) n = 1;
+  // A series averages one holder position: a line of another position ends
+  // that averaging, and the count starts again with it, as at a new series.
+  if (n > 1 && p != state_.repetitionPosition) n = 1;
+  if (n == 1) state_.repetitionPosition = p;
   state_.repetitionFirst[n] = state_.positionValues(2 * p - 1);
   state_.repetitionSecond[n] = state_.positionValues(2 * p);
   n = n + 1;

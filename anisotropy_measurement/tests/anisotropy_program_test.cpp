@@ -619,6 +619,35 @@ TEST(Vird9Program, ARepetitionSeriesKeepsItsRepeatLineAndWrapsAfterRowTwentyThre
   EXPECT_EQ(s.Log(1), DataLine(2)) << "the 22nd data line";
 }
 
+// A series the instrument announced by itself averages one holder
+// position only; the other positions' lines are stored as measured, and
+// the data line holds the vectors measured.
+TEST(Vird9Program, SeriesOfTheInstrumentDoesNotMixThePositionsIntoTheDataLine) {
+  VirdSession s(StandardHolderProfile(), {}, StartKeys(StandardHolderProfile(), 'D'));
+  // x 14.56, y -5.67, z 8.21 in the four holder positions.
+  const std::vector<std::string> lines = {
+      "P1  14.56   8.21 E-03 A/m", "P2  -5.67   8.21 E-03 A/m",
+      "P3  14.56   8.21 E-03 A/m", "P4  -5.67   8.21 E-03 A/m"};
+  s.Enter(kReady, "D1\r20\r50\rn");
+  Millis t = s.m.serial.SendLine("** REPEAT               ", kReady + 1000);
+  t = s.m.serial.SendLine(lines[0], t + 100);  // position 1 twice
+  for (int magnetization = 1; magnetization <= 3; ++magnetization) {
+    for (const std::string& line : lines) t = s.m.serial.SendLine(line, t + 100);
+    if (magnetization == 1) {
+      s.At(t + 50, [&s] {
+        EXPECT_EQ(s.Left(12), "2                    -5.67       8.21");
+        EXPECT_EQ(s.Left(16), "MEAN      14.560     -5.670      8.210");
+      });
+    }
+    s.Key(KeyCode::F7, t + 200);
+    t += 1000;
+  }
+  SessionEnd end = s.Run(t + 3000);
+  ASSERT_TRUE(end.Watchdog());
+  const std::string v = " 14.56E-03,-56.70E-04, 82.10E-04";
+  EXPECT_EQ(s.Stored(), "D1, 500E-07, 200E-04," + v + "," + v + "," + v + "\r\n");
+}
+
 TEST(Vird9xProgram, ABlockThatStopsShortIsOnlyLoggedAndTheNextLineIsReadWhole) {
   VirdSession s(AutomaticHolderProfile(), {}, StartKeys(AutomaticHolderProfile(), 'D'));
   // 26 characters of a line without its line feed, nothing for 6 s.

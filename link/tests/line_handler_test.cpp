@@ -94,6 +94,38 @@ TEST_F(LineHandlerTest, SeriesShowsTheMeanOfTheLastThreeAndKeepsAtMostTen) {
   EXPECT_FLOAT_EQ(state.positionValues(4), -12);
 }
 
+// A series announced by the instrument averages the readings of one holder
+// position; a line of another position is shown as measured and starts the
+// count again, as a new series would.
+TEST_F(LineHandlerTest, SeriesAveragesOnlyTheLinesOfItsOwnPosition) {
+  struct Line {
+    int position;
+    float first;
+    float shown;  // the position's first reading after the line
+  };
+  struct Case {
+    const char* what;
+    std::vector<Line> lines;
+  } cases[] = {
+      {"one position", {{1, 3, 3}, {1, 6, 6}, {1, 9, 6}, {1, 12, 9}}},
+      {"the next position", {{1, 3, 3}, {1, 6, 6}, {2, 30, 30}, {2, 40, 40}, {2, 50, 40}}},
+      {"back and forth", {{1, 3, 3}, {1, 6, 6}, {2, 30, 30}, {1, 9, 9}, {1, 12, 12}, {1, 15, 12}}},
+      {"after the third line", {{1, 3, 3}, {1, 6, 6}, {1, 9, 6}, {3, -8, -8}, {3, -4, -4}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    state = ConsoleState{};
+    Handle(Status("** REPEAT"));
+    for (const Line& line : c.lines) {
+      Handle(Data(line.position, line.first, 1, -3));
+      EXPECT_FLOAT_EQ(state.positionValues(2 * line.position - 1), line.shown)
+          << "P" << line.position << " " << line.first;
+    }
+  }
+  // The other positions keep what they showed.
+  EXPECT_FLOAT_EQ(state.positionValues(1), 6);
+}
+
 TEST_F(LineHandlerTest, ExitRepeatClosesTheCountAfterTheNextStoredLine) {
   Handle(Data(1, 0, 0, -3));
   Handle(Status("** REPEAT"));

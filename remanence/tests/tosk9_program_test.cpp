@@ -381,6 +381,29 @@ TEST(Tosk9Session, PositionsTwoToSixWaitForPositionOneWhichIsAlwaysAccepted) {
 // The fit through the program: readings on the holder's model and one
 // reading off it, with four and with six positions, the screen's mean
 // block and the record QUIT stores.
+// A series the instrument announced by itself averages the readings of
+// one position only: the next position's line is stored as measured, and
+// the record is the fit of what was measured.
+TEST(Tosk9Session, SeriesOfTheInstrumentDoesNotMixThePositionsIntoTheRecord) {
+  ScriptedTosk9 s;
+  s.positions[1] = {DataLine(1, 0.9, 3.2), DataLine(1, 0.9, 3.2)};
+  s.Enter(KeyCode::F4, 3000, "S1\rNRM\rn");
+  s.Line("** REPEAT", 3800);
+  Millis at = 4000;
+  for (int p = 1; p <= 4; ++p) {
+    s.Key(platform::FunctionKey(p), at);
+    at += 1500;
+  }
+  s.At(at, [&s] {
+    EXPECT_FLOAT_EQ(s.program.State().positionValues(3), 1.9f) << "P2 as measured";
+    EXPECT_FLOAT_EQ(s.program.State().positionValues(7), 2.1f) << "P4 as measured";
+  });
+  s.Key(KeyCode::F7, at + 500);  // QUIT
+  SessionEnd end = s.Run(at + 1000);
+  ASSERT_TRUE(end.Watchdog());
+  EXPECT_EQ(s.Stored(), "S1        NRM       1.00  2.00  3.00   0   0   0   0   0   0   0\r\n");
+}
+
 TEST(Tosk9Session, PositionFitShowsTheMeanBlockAndStoresTheRecord) {
   auto mean = [](double x, double y, double z) {
     char text[64];
