@@ -386,6 +386,23 @@ TEST_F(OrvanProgramTest, GeologicalFileDialogComesAtTheFirstRecordOfTheRunOnly) 
   EXPECT_EQ(program->LastRecord().orientation.enteredSamplingAzimuth, 10);
 }
 
+// The menu keys are off during a record: a press of one is lost and does
+// not answer the orientation dialog's question for the operator.
+TEST_F(OrvanProgramTest, AKeySwitchedOffDuringTheRecordDoesNotAnswerTheNextQuestion) {
+  EvaluationSettings s = StoredRun();
+  s.nonOrientedInput = false;
+  s.geoFileInput = true;
+  WriteSettings(s);
+  WriteData({testing::StandardLine("S1")});
+  dir.Write("SITE.GED", testing::GeoHeaderText(6, 90, 6, 0) +
+                            testing::GeoRecordText("S1", 10, 20, "B1", {30, 40, 50, 60}, "00", {0, 0, 0, 0}));
+  Start();
+  Press(KeyCode::F8);
+  Press(KeyCode::F4, Later(100));  // before "Any changes [Y/N] ? "
+  EXPECT_FALSE(Turn()) << "the question waits for its answer";
+  EXPECT_EQ(StoredResults(), 0);
+}
+
 TEST_F(OrvanProgramTest, ExitKeyClearsTheScreenAndEndsTheProgram) {
   WriteSettings(StoredRun());
   WriteData({testing::StandardLine("S1")});
