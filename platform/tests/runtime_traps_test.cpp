@@ -90,7 +90,7 @@ TEST_F(TrapTest, HeldTrapRemembersOnePressAndDeliversItWhenSwitchedOn) {
 
 // --- dropping ---
 
-TEST_F(TrapTest, PressWhileOffIsDroppedAndReadsAsAPlainKey) {
+TEST_F(TrapTest, PressBeforeTheProgramSetsTheTrapIsNoEventAndReadsAsAPlainKey) {
   int runs = 0;
   rt.Bind(Trap::F3, [&] { ++runs; });
   m.keyboard.Press(KeyCode::F3, 0);
