@@ -197,9 +197,11 @@ TEST_F(Tosk9EndToEnd, SpecimenMeasuredInSixPositionsIsStoredAsWorkedOutFromTheIn
     program->SendKey(FunctionTermKey(position));
     WaitForRow(10 + position, std::to_string(position) + " ");
     if (position == 4) {
-      WaitForRow(18, "MEAN   ");
+      // The directions come last; the screen may reach the terminal in
+      // pieces.
+      WaitForRow(21, "SPEC.S. (Dec,Inc)");
       EXPECT_EQ(Trimmed(program->RowText(17)), std::string(43, '-'));
-      EXPECT_EQ(Trimmed(program->RowText(21)).rfind("SPEC.S. (Dec,Inc)", 0), 0u);
+      EXPECT_EQ(program->RowText(18).rfind("MEAN   ", 0), 0u);
     }
   }
   EXPECT_EQ(program->RowText(9).substr(0, 8), "E-02 A/m");
