@@ -12,6 +12,27 @@ using common::Matrix;
 
 inline float Store(double value) { return static_cast<float>(value); }
 
+// The lowest tolerance at which the iteration may end, for the input scaled
+// so that its largest element lies in [1, 2). The tolerance of the rule,
+// 1E-10 of the spread of the input, falls below it only when that spread is
+// below the single-precision resolution of the largest element (or when
+// rounding leaves no spread at all); the iteration then ends at the floor
+// instead of dividing the threshold down through the subnormal range.
+constexpr float kToleranceFloor = 0x1p-60f;
+
+// An element of the plane (L, M) that is left alone although it exceeds the
+// threshold: adding it to either diagonal element of the plane changes no
+// bit of that element, and the two diagonal elements differ by no more than
+// twice the element. Its rotation would turn the plane by up to 45 degrees
+// for the sake of round-off; a rotation in single precision is orthonormal
+// only to a few units of the last place, and such rotations repeated sweep
+// after sweep take the principal vectors off orthonormal.
+bool BelowResolution(float a, float b, float o) {
+  const double size = std::fabs(static_cast<double>(o));
+  if (Store(std::fabs(a) + size) != std::fabs(a) || Store(std::fabs(b) + size) != std::fabs(b)) return false;
+  return std::fabs((static_cast<double>(a) - b) / 2) <= size;
+}
+
 // One plane rotation in (L, M) that annihilates W(L, M); R collects it.
 void Rotate(Matrix& W, Matrix& R, int n, int L, int M) {
   const double a = W(L, L);
@@ -99,20 +120,44 @@ bool GiveUp(const Matrix& W, int n, Matrix& D, Matrix& V) {
 }  // namespace
 
 bool JacobiEigen(const Matrix& A, Matrix& D, Matrix& V) {
+  int sweeps = 0;
+  return JacobiEigen(A, D, V, sweeps);
+}
+
+bool JacobiEigen(const Matrix& A, Matrix& D, Matrix& V, int& sweeps) {
+  sweeps = 0;
   const int n = A.Rows().upper;
   Matrix W(1, n, 1, n);
   Matrix R(1, n, 1, n);
   bool finite = true;
+  float largest = 0;
   for (int i = 1; i <= n; ++i) {
     for (int j = 1; j <= n; ++j) {
       W(i, j) = A(i, j);
       if (!std::isfinite(W(i, j))) finite = false;
+      largest = std::max(largest, std::fabs(W(i, j)));
     }
     R(i, i) = 1;
   }
   if (!finite) return GiveUp(W, n, D, V);
   // A 1 x 1 matrix is its own decomposition (the statistics need n >= 2).
   if (n < 2) return !GiveUp(W, n, D, V);
+
+  // The iteration runs on W scaled by 2^-exponent, which brings the largest
+  // element into [1, 2): no square of the statistics can overflow, and the
+  // elements that matter stay clear of the subnormal range. A power of two
+  // changes no bit of the sines, cosines and ratios; the principal values
+  // are scaled back at the end.
+  int exponent = 0;
+  if (largest > 0) {
+    std::frexp(largest, &exponent);
+    exponent -= 1;
+  }
+  if (exponent != 0) {
+    for (int i = 1; i <= n; ++i) {
+      for (int j = 1; j <= n; ++j) W(i, j) = std::ldexp(W(i, j), -exponent);
+    }
+  }
 
   // Statistics of the input: off-diagonal mean square, diagonal variance.
   float offSum = 0;
@@ -135,26 +180,33 @@ bool JacobiEigen(const Matrix& A, Matrix& D, Matrix& V) {
   // zero; such an input needs no rotation, so the root is taken of 0.
   const double spread = (v + m) / 2;
   const float tolerance = Store(static_cast<double>(1E-10f) * std::sqrt(spread > 0 ? spread : 0.0));
+  const float endTolerance = std::max(tolerance, kToleranceFloor);
   float threshold = Store(std::sqrt(m));
-  if (!std::isfinite(threshold) || !std::isfinite(tolerance)) return GiveUp(W, n, D, V);
 
   bool ended = false;
-  for (int sweep = 0; sweep < kJacobiSweepLimit && !ended; ++sweep) {
+  while (sweeps < kJacobiSweepLimit && !ended) {
+    ++sweeps;
     bool rotated = false;
     for (int M = 2; M <= n; ++M) {
       for (int L = 1; L <= M - 1; ++L) {
-        if (std::fabs(W(L, M)) > threshold) {
+        if (std::fabs(W(L, M)) > threshold && !BelowResolution(W(L, L), W(M, M), W(L, M))) {
           Rotate(W, R, n, L, M);
           rotated = true;
         }
       }
     }
     if (!rotated) {
-      if (threshold > tolerance) {
+      if (threshold > endTolerance) {
         threshold = Store(static_cast<double>(threshold) / n);
       } else {
         ended = true;
       }
+    }
+  }
+  if (exponent != 0) {
+    for (int i = 1; i <= n; ++i) {
+      W(i, i) = std::ldexp(W(i, i), exponent);
+      if (!std::isfinite(W(i, i))) ended = false;  // a principal value beyond single precision
     }
   }
   SortInto(W, R, n, D, V);

@@ -95,8 +95,41 @@ TEST(JacobiEigen, InputThatIsNotFiniteStopsAtOnce) {
     EXPECT_EQ(V, Matrix3::Identity());
     EXPECT_EQ(D(3, 3), 3);
   }
+}
+
+TEST(JacobiEigen, ElementsWhoseSquaresLeaveSinglePrecisionAreDecomposed) {
   Matrix D, V;
-  EXPECT_FALSE(JacobiEigen(Matrix3{{1, 3E30f, 0}, {3E30f, 2, 0}, {0, 0, 3}}, D, V));  // squares overflow
+  ASSERT_TRUE(JacobiEigen(Matrix3{{1E20f, 1E19f, 0}, {1E19f, 2E20f, 0}, {0, 0, 1}}, D, V));
+  EXPECT_NEAR(D(1, 1) / 1E20, 2.0099020, 1E-6);
+  EXPECT_NEAR(D(2, 2) / 1E20, 0.9900980, 1E-6);
+  EXPECT_EQ(D(3, 3), 1);
+  ExpectOffDiagonalZero(D);
+  ExpectColumn(V, 3, 0, 0, 1);
+
+  ASSERT_TRUE(JacobiEigen(Matrix3{{1, 3E30f, 0}, {3E30f, 2, 0}, {0, 0, 3}}, D, V));
+  EXPECT_FLOAT_EQ(D(1, 1), 3E30f);
+  EXPECT_FLOAT_EQ(D(3, 3), -3E30f);
+  EXPECT_EQ(D(2, 2), 3);
+
+  // A principal value beyond the single-precision range is no result.
+  EXPECT_FALSE(JacobiEigen(Matrix3{{3E38f, 3E38f, 0}, {3E38f, 3E38f, 0}, {0, 0, 0}}, D, V));
+  EXPECT_EQ(D(1, 1), std::numeric_limits<float>::infinity());
+}
+
+TEST(JacobiEigen, ScalingTheInputByAPowerOfTwoScalesTheValuesAndKeepsEveryBit) {
+  const Matrix3 A{{4, 1, 2}, {1, 3, 0}, {2, 0, 5}};
+  Matrix D, V;
+  ASSERT_TRUE(JacobiEigen(A, D, V));
+  for (int exponent : {-100, -60, -1, 1, 40, 100}) {
+    Matrix3 scaled;
+    for (int i = 1; i <= 3; ++i) {
+      for (int j = 1; j <= 3; ++j) scaled(i, j) = std::ldexp(A(i, j), exponent);
+    }
+    Matrix scaledD, scaledV;
+    ASSERT_TRUE(JacobiEigen(scaled, scaledD, scaledV)) << exponent;
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(scaledD(i, i), std::ldexp(D(i, i), exponent)) << exponent;
+    EXPECT_EQ(scaledV, V) << exponent;
+  }
 }
 
 TEST(JacobiEigen, LargerMatricesTakeTheirSizeFromTheInput) {
@@ -259,9 +292,12 @@ Matrix3 Tensor(const Matrix3& R, float k1, float k2, float k3) {
 // Checks one decomposition: values within 1E-5 of the largest magnitude,
 // directions within 0.01 degree where the value is separated from the
 // others, and for clustered values the subspace by the residual A v - k v.
-void CheckAgainstReference(const Matrix3& A, const std::string& what) {
+// At most maxSweeps sweeps.
+void CheckAgainstReference(const Matrix3& A, const std::string& what, int maxSweeps = kJacobiSweepLimit) {
   Matrix D, V;
-  ASSERT_TRUE(JacobiEigen(A, D, V)) << what;
+  int sweeps = 0;
+  ASSERT_TRUE(JacobiEigen(A, D, V, sweeps)) << what;
+  EXPECT_LE(sweeps, maxSweeps) << what;
   const Reference ref = Solve(A);
   const double scale = std::max({std::fabs(ref.values(0)), std::fabs(ref.values(2)), 1e-30});
   for (int i = 0; i < 3; ++i) {
@@ -336,6 +372,41 @@ TEST(JacobiEigenProperty, AgreesForTiesAndDegenerateTensors) {
   // Axis-aligned ties need no rotation at all.
   CheckAgainstReference(Matrix3{{2, 0, 0}, {0, 2, 0}, {0, 0, 2}}, "scalar");
   CheckAgainstReference(Matrix3{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, "zero");
+}
+
+// Near-isotropic tensors at every scale: off-diagonal elements far below the
+// diagonal, which leave the spread of the input at round-off, and tensors
+// with two equal principal values.
+TEST(JacobiEigenProperty, AgreesForNearIsotropicTensorsAtAnyScaleInFewSweeps) {
+  constexpr int kFewSweeps = 64;
+  std::mt19937 rng(909);
+  std::uniform_real_distribution<float> unit(-1, 1);
+  std::uniform_real_distribution<float> mantissa(0.5f, 2);
+  for (int scaleExponent = -20; scaleExponent <= 20; scaleExponent += 5) {
+    const float scale = std::pow(10.0f, static_cast<float>(scaleExponent));
+    for (int offExponent = 3; offExponent <= 12; ++offExponent) {
+      for (int trial = 0; trial < 12; ++trial) {
+        const float d = (trial % 2 ? -1 : 1) * mantissa(rng) * scale;
+        const float e = std::pow(10.0f, static_cast<float>(-offExponent)) * scale;
+        const float a = unit(rng) * e, b = unit(rng) * e, c = unit(rng) * e;
+        CheckAgainstReference(Matrix3{{d, a, b}, {a, d, c}, {b, c, d}},
+                              "equal diagonal 1E" + std::to_string(scaleExponent) + " off 1E-" +
+                                  std::to_string(offExponent) + " trial " + std::to_string(trial),
+                              kFewSweeps);
+      }
+    }
+    for (float gap : {0.0f, 1E-12f, 1E-9f, 1E-6f, 1E-3f, 0.5f}) {
+      for (int trial = 0; trial < 12; ++trial) {
+        const float k = mantissa(rng) * scale;
+        const float other = k * (1 + (trial % 3 ? gap : -gap));
+        const Matrix3 R = RandomRotation(rng);
+        const Matrix3 A = trial % 2 ? Tensor(R, k, k, other) : Tensor(R, other, k, k);
+        CheckAgainstReference(A, "two equal 1E" + std::to_string(scaleExponent) + " gap " + std::to_string(gap) +
+                                     " trial " + std::to_string(trial),
+                              kFewSweeps);
+      }
+    }
+  }
 }
 
 TEST(JacobiEigenProperty, PrincipalAxesAfterOrientationPointDownward) {
