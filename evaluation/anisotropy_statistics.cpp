@@ -1,5 +1,6 @@
 #include "evaluation/anisotropy_statistics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -24,6 +25,17 @@ float Degrees(float rootWeight, float radians) {
   return static_cast<float>(static_cast<double>(scaled) * kDegreesPerRadianDouble);
 }
 
+// The residual sigma of the normed fit, or 0 for a perfect fit: a residual
+// no larger than the round-off of the normed values counts as none.
+float StatisticalSigma(const TensorFit& fit, const MeasurementDesign& design) {
+  float squares = 0;
+  for (int i = fit.measuredValues.Lower(); i <= fit.measuredValues.Upper(); ++i) {
+    squares += fit.measuredValues(i) * fit.measuredValues(i);
+  }
+  const float roundOff = kRoundOffLevel * std::sqrt(squares / static_cast<float>(design.valueCount - 6));
+  return fit.residualSigma > roundOff ? fit.residualSigma : 0.0f;
+}
+
 }  // namespace
 
 void ComputeAnisotropyStatistics(const TensorFit& fit, const MeasurementDesign& design,
@@ -33,13 +45,8 @@ void ComputeAnisotropyStatistics(const TensorFit& fit, const MeasurementDesign& 
   common::Tensor6 tensor = fit.fittedTensor;
   common::Matrix3 K;
   numerics::TensorVector6(K, tensor, -1);
-  s.eigenConverged = numerics::JacobiEigen(K, s.principalMatrix, s.axisMatrix);
-  for (int i = 1; i <= 3; ++i) {
-    for (int j = 1; j <= 3; ++j) {
-      if (!std::isfinite(s.principalMatrix(i, j)) || !std::isfinite(s.axisMatrix(i, j))) {
-        throw RecordNotEvaluated(std::string(kValuesNotFinite));
-      }
-    }
+  if (!numerics::JacobiEigen(K, s.principalMatrix, s.axisMatrix)) {
+    throw RecordNotEvaluated(std::string(kNoPrincipalAxes));
   }
   numerics::OrientEigenvectors(s.axisMatrix, s.axisMatrix, -1);
   numerics::TensorVector6(s.principalMatrix, s.principalValues, 1);
@@ -47,7 +54,7 @@ void ComputeAnisotropyStatistics(const TensorFit& fit, const MeasurementDesign& 
   const float k1 = s.principalValues(1);
   const float k2 = s.principalValues(2);
   const float k3 = s.principalValues(3);
-  const float sigma = fit.residualSigma;
+  const float sigma = StatisticalSigma(fit, design);
   const float w = design.designWeight;
   const float rootWeight = std::sqrt(w);
 
@@ -56,15 +63,17 @@ void ComputeAnisotropyStatistics(const TensorFit& fit, const MeasurementDesign& 
   for (int i = 1; i <= 3; ++i) s.principalError(i) = error;
 
   if (sigma > 0) {
+    // The spread of the principal values about their mean is not below 0;
+    // with three nearly equal values rounding can leave the difference so.
     const float squares = k1 * k1 + k2 * k2 + k3 * k3;
-    s.fTestAnisotropy =
-        Defined((squares - 3 * (s.principalMean * s.principalMean)) / (sigma * sigma) * w * kStatisticFactor);
+    const float spread = std::max(0.0f, squares - 3 * (s.principalMean * s.principalMean));
+    s.fTestAnisotropy = Defined(spread / (sigma * sigma) * w * kStatisticFactor);
     const float r12 = (k1 - k2) / sigma;
     const float r23 = (k2 - k3) / sigma;
     s.fTest12 = Defined(r12 * r12 * w * kPairFactor);
     s.fTest23 = Defined(r23 * r23 * w * kPairFactor);
   } else {
-    // A perfect fit: the tests have no finite value.
+    // A perfect fit: the tests and the angles have no finite value.
     s.fTestAnisotropy = s.fTest12 = s.fTest23 = kUndefinedStatistic;
   }
 
@@ -75,6 +84,7 @@ void ComputeAnisotropyStatistics(const TensorFit& fit, const MeasurementDesign& 
     const float d = 2 * std::fabs(s.principalValues(i) - s.principalValues(j));
     s.errorAngles(i) = Degrees(rootWeight, numerics::Atan2(sigma, d));
     s.confidenceAngles(i) = Degrees(rootWeight, numerics::Atan2(s.confidenceFactor * sigma, d));
+    if (!(sigma > 0)) s.errorAngles(i) = s.confidenceAngles(i) = kUndefinedStatistic;
   }
   statistics = std::move(s);
 }

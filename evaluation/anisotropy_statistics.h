@@ -7,6 +7,8 @@
 // Single precision; only the degrees-per-radian constant 57.29577951 is held
 // in double precision.
 
+#include <string_view>
+
 #include "common/arrays.h"
 #include "evaluation/anisotropy_data_input.h"
 #include "evaluation/tensor_fit.h"
@@ -25,6 +27,10 @@ inline constexpr int kExponentSteps = 8;
 // the sheet shows such a value as a blank field.
 inline constexpr float kUndefinedStatistic = 1E9f;
 
+// Shown when the normed tensor cannot be split into principal values and
+// directions; the record is not evaluated.
+inline constexpr std::string_view kNoPrincipalAxes = "Principal axes cannot be computed - record not evaluated";
+
 // The first-kind results of one record.
 struct AnisotropyStatistics {
   // k1 >= k2 >= k3 in elements 1-3; elements 4-6 are 0.
@@ -34,22 +40,27 @@ struct AnisotropyStatistics {
   // a third (downward) component >= 0.
   common::Matrix3 axisMatrix;
   float principalMean = 0;
-  common::Vector3 principalError;  // three equal values
-  // kUndefinedStatistic when sigma is 0.
+  common::Vector3 principalError;  // three equal values, 0 for a perfect fit
+  // kUndefinedStatistic for a perfect fit: sigma 0, or no more than the
+  // round-off of the normed values (kRoundOffLevel of their root mean
+  // square over valueCount - 6). Never negative.
   float fTestAnisotropy = 0;
   float fTest12 = 0;
   float fTest23 = 0;
   float fCritical = 0;
   float confidenceFactor = 0;  // sqrt(2 fCritical)
-  // Pairs 1-2, 2-3, 3-1 (printed E12, E23, E13), degrees.
+  // Pairs 1-2, 2-3, 3-1 (printed E12, E23, E13), degrees; kUndefinedStatistic
+  // for a perfect fit.
   common::Vector3 errorAngles;
   common::Vector3 confidenceAngles;
-  bool eigenConverged = true;  // the decomposition ended by its own rule
 };
 
 // Sets every field from the normed fit and the design's weight and value
-// count. Needs fit.normalised (else std::logic_error). The principal
-// decomposition of a tensor that is not finite throws RecordNotEvaluated.
+// count. Needs fit.normalised (else std::logic_error). A tensor that
+// JacobiEigen cannot decompose (elements that are not finite, principal
+// values beyond the single-precision range) throws
+// RecordNotEvaluated(kNoPrincipalAxes): no direction is reported from a
+// matrix that is not a rotation.
 void ComputeAnisotropyStatistics(const TensorFit& fit, const MeasurementDesign& design,
                                  AnisotropyStatistics& statistics);
 

@@ -234,11 +234,15 @@ std::vector<std::string> ResultSheetLines(const RecordEvaluation& evaluation, co
   sheet.End();
   const common::Tensor6& k = stats.principalValues;
   sheet.At(1, common::PictureFormat("####.####", k(1)) + Picture("#######.####", {k(2), k(3)}));
-  sheet.At(37, Picture("#########.#", {stats.errorAngles(1), stats.errorAngles(2), stats.errorAngles(3)})).End();
+  sheet.At(37, StatisticField("#########.#", stats.errorAngles(1)) +
+                   StatisticField("#########.#", stats.errorAngles(2)) +
+                   StatisticField("#########.#", stats.errorAngles(3)))
+      .End();
   sheet.At(1, "+-" + common::PictureFormat("##.####", stats.principalError(1)) +
                   Picture("#######.####", {stats.principalError(2), stats.principalError(3)}));
-  sheet.At(43, "[" + common::PictureFormat("##.#", stats.confidenceAngles(1)) +
-                   Picture("#########.#", {stats.confidenceAngles(2), stats.confidenceAngles(3)}) + "]")
+  sheet.At(43, "[" + StatisticField("##.#", stats.confidenceAngles(1)) +
+                   StatisticField("#########.#", stats.confidenceAngles(2)) +
+                   StatisticField("#########.#", stats.confidenceAngles(3)) + "]")
       .End();
   sheet.End();
 

@@ -8,6 +8,7 @@
 // Single precision throughout; the standard design scale 1/sqrt(2) alone is
 // computed in double precision and stored as a single.
 
+#include <limits>
 #include <string_view>
 
 #include "common/arrays.h"
@@ -54,6 +55,10 @@ struct TensorFit {
   float meanPerField = 0;       // volume-corrected mean per field
   bool normalised = false;
 };
+
+// A quantity of the fit no larger than this part of the values it comes from
+// is single-precision round-off, and counts as 0.
+inline constexpr float kRoundOffLevel = 4 * std::numeric_limits<float>::epsilon();
 
 // Shown when a record cannot be normalised; the record is not evaluated.
 inline constexpr std::string_view kZeroTensor = "Fitted tensor has a zero diagonal - record not evaluated";

@@ -97,16 +97,97 @@ TEST(AnisotropyStatistics, QuickDesignAnglesScaleTheRadiansInSinglePrecision) {
   }
 }
 
-TEST(AnisotropyStatistics, PerfectFitLeavesTheTestsUndefinedAndTheAnglesZero) {
-  AnisotropyStatistics s;
-  ComputeAnisotropyStatistics(NormedFit(common::Tensor6(1.1f, 1.0f, 0.9f, 0, 0, 0), 0, 18), LoadDesignMatrices(18),
-                              s);
+void ExpectPerfectFit(const AnisotropyStatistics& s) {
   EXPECT_EQ(s.fTestAnisotropy, kUndefinedStatistic);
   EXPECT_EQ(s.fTest12, kUndefinedStatistic);
   EXPECT_EQ(s.fTest23, kUndefinedStatistic);
   for (int i = 1; i <= 3; ++i) {
-    EXPECT_EQ(s.errorAngles(i), 0.0f);
+    EXPECT_EQ(s.errorAngles(i), kUndefinedStatistic);
+    EXPECT_EQ(s.confidenceAngles(i), kUndefinedStatistic);
     EXPECT_EQ(s.principalError(i), 0.0f);
+  }
+}
+
+TEST(AnisotropyStatistics, PerfectFitLeavesTheTestsAndTheAnglesUndefined) {
+  AnisotropyStatistics s;
+  ComputeAnisotropyStatistics(NormedFit(common::Tensor6(1.1f, 1.0f, 0.9f, 0, 0, 0), 0, 18), LoadDesignMatrices(18),
+                              s);
+  ExpectPerfectFit(s);
+}
+
+// The record that a tensor K (Tensor6 order) gives along the design's field
+// directions, fitted and normed; value i off by misfit x K(1) x sin(1.7 i).
+TensorFit FittedRecord(const MeasurementDesign& design, const common::Tensor6& K, float misfit) {
+  AnisotropyRecord record;
+  record.valueCount = design.valueCount;
+  record.directField = 50E-6f;
+  record.measuredValues.Redim(1, design.valueCount);
+  const common::Matrix3 M{{K(1), K(4), K(6)}, {K(4), K(2), K(5)}, {K(6), K(5), K(3)}};
+  for (int d = 1; d <= design.valueCount / 3; ++d) {
+    const common::Vector3 h = FieldDirection(design, d);
+    for (int c = 1; c <= 3; ++c) {
+      const float value = M(c, 1) * h(1) + M(c, 2) * h(2) + M(c, 3) * h(3);
+      const int i = 3 * d - 3 + c;
+      record.measuredValues(i) = value + misfit * K(1) * std::sin(1.7f * static_cast<float>(i));
+    }
+  }
+  TensorFit fit;
+  FitTensor(design, record, fit);
+  NormaliseTensor(record, 10, 10, fit);
+  return fit;
+}
+
+TEST(AnisotropyStatistics, ResidualAtTheRoundOffOfTheValuesIsAPerfectFit) {
+  const common::Tensor6 isotropic(1, 1, 1, 0, 0, 0);
+  const common::Tensor6 anisotropic(1.1f, 1.0f, 0.9f, 0.02f, -0.01f, 0.03f);
+  for (int n : {18, 9}) {
+    const MeasurementDesign design = LoadDesignMatrices(n);
+    for (float scale : {7.0710678E-3f, 1E-9f, 3E4f}) {
+      for (const common::Tensor6& shape : {isotropic, anisotropic}) {
+        common::Tensor6 K;
+        for (int i = 1; i <= 6; ++i) K(i) = shape(i) * scale;
+        SCOPED_TRACE(testing::Message() << n << " values, scale " << scale << ", k11 " << shape(1));
+        AnisotropyStatistics s;
+        ComputeAnisotropyStatistics(FittedRecord(design, K, 0), design, s);
+        ExpectPerfectFit(s);
+        // A misfit of some units in the sixth digit is a residual.
+        ComputeAnisotropyStatistics(FittedRecord(design, K, 3E-6f), design, s);
+        EXPECT_GT(s.principalError(1), 0);
+        EXPECT_LT(s.errorAngles(1), kUndefinedStatistic);
+        EXPECT_GE(s.fTestAnisotropy, 0);
+      }
+    }
+  }
+}
+
+TEST(AnisotropyStatistics, AnisotropyTestIsNeverNegative) {
+  // Principal values equal but for rounding: k1^2 + k2^2 + k3^2 - 3 mean^2
+  // can come out below 0 in single precision.
+  // Each case is one unit in the last place apart.
+  const MeasurementDesign design = LoadDesignMatrices(18);
+  const common::Tensor6 cases[] = {
+      {1.41861105f, 1.41861093f, 1.41861093f, 0, 0, 0},
+      {0.854138076f, 0.854138076f, 0.854138017f, 0, 0, 0},
+      {1.0f, 1.0f, 1.0f, 0, 0, 0},
+  };
+  for (const common::Tensor6& k : cases) {
+    for (float sigma : {1E-6f, 1E-3f}) {
+      AnisotropyStatistics s;
+      ComputeAnisotropyStatistics(NormedFit(k, sigma, 18), design, s);
+      EXPECT_GE(s.fTestAnisotropy, 0) << k(1) << " " << sigma;
+    }
+  }
+}
+
+TEST(AnisotropyStatistics, TensorWithoutPrincipalAxesInSinglePrecisionIsRefused) {
+  // Its largest principal value, 6E38, lies beyond the single-precision range.
+  AnisotropyStatistics s;
+  try {
+    ComputeAnisotropyStatistics(NormedFit(common::Tensor6(3E38f, 3E38f, 0, 3E38f, 0, 0), 0.01f, 18),
+                                LoadDesignMatrices(18), s);
+    FAIL() << "evaluated";
+  } catch (const RecordNotEvaluated& error) {
+    EXPECT_EQ(std::string(error.what()), kNoPrincipalAxes);
   }
 }
 

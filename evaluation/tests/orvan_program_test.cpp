@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -448,6 +449,27 @@ TEST_F(OrvanProgramTest, FileOfAnotherFormatIsNotEvaluatedAndWaitsForANewInputFi
   EXPECT_EQ(Label(8), "      ");
   EXPECT_EQ(Row(kNoticeRow).substr(0, kBadDisketteFormat.size()), kBadDisketteFormat);
   EXPECT_EQ(StoredResults(), 0);
+}
+
+TEST_F(OrvanProgramTest, NoiseFreeIsotropicRecordShowsBlankTestsAndAngles) {
+  // The fit of such a record is exact up to the round-off of single
+  // precision.
+  WriteSettings(StoredRun());
+  const std::array<float, 9> isotropic = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  WriteData({testing::AnisotropyLine("ISO", 50E-6f, 0.02f, testing::DesignValues(isotropic, false))});
+  Start();
+  Press(KeyCode::F8);
+  ASSERT_TRUE(Turn());
+  ASSERT_EQ(program->EvaluatedRecords(), 1);
+  EXPECT_EQ(StoredResults(), 1);
+  const RecordEvaluation& record = program->LastRecord();
+  EXPECT_GT(record.fit.residualSigma, 0);  // round-off, not exactly 0
+  for (int i = 1; i <= 3; ++i) EXPECT_FLOAT_EQ(record.statistics.principalValues(i), 1);
+  const std::vector<std::string>& sheet = record.sheetLines;
+  ASSERT_GT(sheet.size(), 24u);
+  EXPECT_EQ(sheet[17].substr(37), std::string(33, ' '));  // F, F12, F23
+  EXPECT_EQ(sheet[23].substr(36), std::string(33, ' '));  // E12, E23, E13
+  EXPECT_EQ(sheet[24], "+- 0.0000      0.0000      0.0000" + std::string(9, ' ') + "[" + std::string(26, ' ') + "]");
 }
 
 TEST_F(OrvanProgramTest, RecordCutShortByTheEndOfTheFileIsReportedAndTheInputEnds) {

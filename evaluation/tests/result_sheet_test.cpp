@@ -174,11 +174,13 @@ TEST(ResultSheet, TooWideConfidenceAngleIsPrintedWithPercentAndShiftsTheLine) {
   EXPECT_EQ(lines[24], "+- 0.0063      0.0063      0.0063" + Blanks(9) + "[%100.0        7.9        4.0]");
 }
 
-TEST(ResultSheet, PerfectFitShowsBlankTests) {
+TEST(ResultSheet, PerfectFitShowsBlankTestsAndAngles) {
   RecordEvaluation e = FixtureRecord();
   e.fit.residualSigma = 0;
   EvaluateRecord(e, FixtureInputs());
   EXPECT_EQ(e.sheetLines[17], "  100.0E-03 [A/m]" + Blanks(20 + 33));
+  EXPECT_EQ(e.sheetLines[23], "   1.1000      1.0000      0.9000" + Blanks(3 + 33));
+  EXPECT_EQ(e.sheetLines[24], "+- 0.0000      0.0000      0.0000" + Blanks(9) + "[" + Blanks(26) + "]");
 }
 
 TEST(ResultSheet, StarsFollowTheNameWithoutItsTrailingBlanks) {
