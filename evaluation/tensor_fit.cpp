@@ -1,5 +1,6 @@
 #include "evaluation/tensor_fit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -58,6 +59,12 @@ bool AllFinite(const common::Vector& v) {
     if (!std::isfinite(v(i))) return false;
   }
   return true;
+}
+
+float LargestMagnitude(const common::Vector& v) {
+  float largest = 0;
+  for (int i = v.Lower(); i <= v.Upper(); ++i) largest = std::max(largest, std::fabs(v(i)));
+  return largest;
 }
 
 }  // namespace
@@ -132,7 +139,11 @@ void NormaliseTensor(const AnisotropyRecord& record, float actualVolume, float n
     mean += E(i) / 3;
     meanAbs += std::fabs(E(i)) / 3;
   }
-  if (meanAbs == 0) throw RecordNotEvaluated(std::string(kZeroTensor));
+  // A diagonal that sums to round-off of the values it is fitted from is as
+  // good as 0: divided by it, the normed values would be that round-off
+  // blown up.
+  const float scale = std::max(LargestMagnitude(E), LargestMagnitude(fit.measuredValues));
+  if (!(meanAbs > kRoundOffLevel * scale)) throw RecordNotEvaluated(std::string(kZeroTensor));
   if (actualVolume == 0) throw RecordNotEvaluated(std::string(kZeroActualVolume));
   const float fieldStrength = record.directField * kTeslaToField / kFieldDivisor;
   const float q = nominalVolume / ((fieldStrength + kTinyField) * actualVolume);

@@ -75,9 +75,11 @@ void FitTensor(const MeasurementDesign& design, const AnisotropyRecord& record, 
 // tensorMean and tensorMeanAbs from the diagonal, fieldStrength = directField
 // x 1E7 / 12.56636, meanPerField = nominalVolume / ((fieldStrength + 1E-12) x
 // actualVolume) x tensorMean; then values, tensor and residualSigma divided
-// by tensorMeanAbs. A tensor whose diagonal is all 0, an actualVolume of 0 or
-// values that are not finite throw RecordNotEvaluated (kZeroTensor,
-// kZeroActualVolume, kValuesNotFinite) with fit left as fitted. The record
+// by tensorMeanAbs. A tensor whose diagonal is all 0 or round-off
+// (tensorMeanAbs no more than kRoundOffLevel of the largest element of the
+// tensor and of the values), an actualVolume of 0 or values that are not
+// finite throw RecordNotEvaluated (kZeroTensor, kZeroActualVolume,
+// kValuesNotFinite) with fit left as fitted. The record
 // road then writes two empty lines in the viewport.
 void NormaliseTensor(const AnisotropyRecord& record, float actualVolume, float nominalVolume, TensorFit& fit);
 

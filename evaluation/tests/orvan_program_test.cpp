@@ -472,6 +472,28 @@ TEST_F(OrvanProgramTest, NoiseFreeIsotropicRecordShowsBlankTestsAndAngles) {
   EXPECT_EQ(sheet[24], "+- 0.0000      0.0000      0.0000" + std::string(9, ' ') + "[" + std::string(26, ' ') + "]");
 }
 
+TEST_F(OrvanProgramTest, RecordWhoseDiagonalSumsToRoundOffIsRefusedAndTheRunGoesOn) {
+  // In decimal each diagonal component of the fit sums to exactly 0 (k11
+  // from 0.1 + 0.2 - 0.3, k22 from 0.1 - 0.4 + 0.3, k33 from 0.2 - 0.7 +
+  // 0.5), in single precision to some 1E-10 beside off-diagonal components
+  // of some 1E-3.
+  WriteSettings(StoredRun());
+  const std::vector<float> values = {1E-3f, 1E-3f,  5E-4f,  2E-3f, 4E-3f, 5E-4f, 5E-4f, 3E-3f, 2E-3f,
+                                     5E-4f, 0,      7E-3f,  -3E-3f, 5E-4f, 5E-3f, 0,     5E-4f, 0};
+  WriteData({testing::AnisotropyLine("ROUND", 50E-6f, 0.02f, values), testing::StandardLine("S2")});
+  Start();
+  Press(KeyCode::F8);
+  ASSERT_TRUE(Turn());
+  EXPECT_EQ(program->EvaluatedRecords(), 0);
+  EXPECT_EQ(StoredResults(), 0);
+  EXPECT_TRUE(ScreenShows(std::string(kZeroTensor)));
+  EXPECT_GE(machine.speaker.Beeps(), 1);
+  EXPECT_TRUE(program->Flags().autoContinue);
+  ASSERT_TRUE(Turn());
+  EXPECT_EQ(StoredResults(), 1);
+  EXPECT_EQ(ResultName(2), "S2          ");
+}
+
 TEST_F(OrvanProgramTest, RecordCutShortByTheEndOfTheFileIsReportedAndTheInputEnds) {
   WriteSettings(StoredRun());
   std::string cut = testing::StandardLine("S2");

@@ -252,6 +252,9 @@ TEST(Normalisation, RecordsThatCannotBeNormalisedAreRefusedUnchanged) {
   const float inf = std::numeric_limits<float>::infinity();
   const Case cases[] = {
       {common::Tensor6(0, 0, 0, 0.2f, 0.1f, 0), 10, kZeroTensor},
+      // Diagonals at the round-off of the tensor's elements or of the values.
+      {common::Tensor6(3E-8f, -2E-8f, 1E-8f, 0.2f, 0.1f, 0), 10, kZeroTensor},
+      {common::Tensor6(1E-7f, 0, 0, 0, 0, 0), 10, kZeroTensor},
       {common::Tensor6(1, 1, 1, 0, 0, 0), 0, kZeroActualVolume},
       {common::Tensor6(inf, 1, 1, 0, 0, 0), 10, kValuesNotFinite},
   };
@@ -269,6 +272,28 @@ TEST(Normalisation, RecordsThatCannotBeNormalisedAreRefusedUnchanged) {
     }
     EXPECT_FALSE(fit.normalised);
     EXPECT_EQ(fit.fittedTensor, c.tensor);
+  }
+}
+
+TEST(Normalisation, SmallDiagonalsAboveRoundOffAreNormalisedAtAnyScale) {
+  struct Case {
+    common::Tensor6 tensor;
+    float value;
+  };
+  const Case cases[] = {
+      {common::Tensor6(1E-20f, 2E-20f, 3E-20f, 0, 0, 0), 1E-20f},
+      {common::Tensor6(1E-5f, 0, 0, 1, 0, 0), 1},
+      {common::Tensor6(3E20f, 2E20f, 1E20f, 0, 0, 0), 2E20f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tensor(1));
+    TensorFit fit;
+    fit.fittedTensor = c.tensor;
+    fit.measuredValues = common::Vector(1, {c.value});
+    NormaliseTensor(RecordOf({c.value}), 10, 10, fit);
+    EXPECT_TRUE(fit.normalised);
+    const common::Tensor6& E = fit.fittedTensor;
+    EXPECT_FLOAT_EQ(std::fabs(E(1)) + std::fabs(E(2)) + std::fabs(E(3)), 3);
   }
 }
 
