@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace numerics {
 
@@ -181,7 +182,11 @@ bool JacobiEigen(const Matrix& A, Matrix& D, Matrix& V, int& sweeps) {
   const double spread = (v + m) / 2;
   const float tolerance = Store(static_cast<double>(1E-10f) * std::sqrt(spread > 0 ? spread : 0.0));
   const float endTolerance = std::max(tolerance, kToleranceFloor);
-  float threshold = Store(std::sqrt(m));
+  // Off-diagonal elements whose squares vanish beside the largest element
+  // leave a threshold of 0, under which the rotations would chase subnormal
+  // round-off for ever: the threshold starts no lower than the smallest
+  // normal single.
+  float threshold = std::max(Store(std::sqrt(m)), std::numeric_limits<float>::min());
 
   bool ended = false;
   while (sweeps < kJacobiSweepLimit && !ended) {

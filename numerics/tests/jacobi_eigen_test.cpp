@@ -111,6 +111,13 @@ TEST(JacobiEigen, ElementsWhoseSquaresLeaveSinglePrecisionAreDecomposed) {
   EXPECT_FLOAT_EQ(D(3, 3), -3E30f);
   EXPECT_EQ(D(2, 2), 3);
 
+  // Elements whose squares vanish beside the largest one are round-off.
+  ASSERT_TRUE(JacobiEigen(Matrix3{{1E30f, 1E-10f, 0}, {1E-10f, 1, 0.3f}, {0, 0.3f, 2}}, D, V));
+  EXPECT_EQ(D(1, 1), 1E30f);
+  EXPECT_NEAR(D(2, 2), 2.0830952, 1E-6);
+  EXPECT_NEAR(D(3, 3), 0.9169048, 1E-6);
+  ExpectColumn(V, 1, 1, 0, 0);
+
   // A principal value beyond the single-precision range is no result.
   EXPECT_FALSE(JacobiEigen(Matrix3{{3E38f, 3E38f, 0}, {3E38f, 3E38f, 0}, {0, 0, 0}}, D, V));
   EXPECT_EQ(D(1, 1), std::numeric_limits<float>::infinity());
