@@ -66,6 +66,7 @@ void AnisotropyDataReader::Close() {
   line_.clear();
   position_ = 0;
   lineOpen_ = false;
+  lineNumber_ = 0;
 }
 
 bool AnisotropyDataReader::FillLine() {
@@ -73,6 +74,7 @@ bool AnisotropyDataReader::FillLine() {
     if (!file_.IsOpen()) return false;
     std::optional<std::string> next = file_.ReadLine();
     if (!next) return false;
+    ++lineNumber_;
     if (BlankFrom(*next, 0)) continue;  // empty lines hold no item
     line_ = std::move(*next);
     position_ = 0;
@@ -95,55 +97,154 @@ std::optional<std::string> AnisotropyDataReader::ReadFirstLineAndRewind() {
   return first;
 }
 
-std::optional<std::string> AnisotropyDataReader::NextTextItem() {
+std::optional<DataItem> AnisotropyDataReader::NextItem() {
   if (!FillLine()) return std::nullopt;
+  DataItem item;
+  item.line = lineNumber_;
+  item.startsLine = position_ == 0;
   while (position_ < line_.size() && IsBlank(line_[position_])) ++position_;
-  std::string item;
   if (position_ < line_.size() && line_[position_] == '"') {
     const std::size_t close = line_.find('"', position_ + 1);
     const std::size_t end = close == std::string::npos ? line_.size() : close;
-    item = line_.substr(position_ + 1, end - position_ - 1);
+    item.text = line_.substr(position_ + 1, end - position_ - 1);
+    item.quoted = true;
     position_ = std::min(line_.size(), end + 1);
     const std::size_t comma = line_.find(',', position_);
     position_ = comma == std::string::npos ? line_.size() : comma;
   } else {
     const std::size_t comma = line_.find(',', position_);
     const std::size_t end = comma == std::string::npos ? line_.size() : comma;
-    item = line_.substr(position_, end - position_);
-    while (!item.empty() && IsBlank(item.back())) item.pop_back();
+    item.text = line_.substr(position_, end - position_);
+    while (!item.text.empty() && IsBlank(item.text.back())) item.text.pop_back();
     position_ = end;
   }
   if (position_ < line_.size()) {
     ++position_;  // the comma: another item follows on this line
   } else {
     lineOpen_ = false;
+    item.endsLine = true;
   }
   return item;
 }
 
-std::optional<float> AnisotropyDataReader::NextNumberItem() {
-  std::optional<std::string> item = NextTextItem();
-  if (!item) return std::nullopt;
-  return common::ReadNumber(*item);
+void AnisotropyDataReader::SkipRestOfLine() { lineOpen_ = false; }
+
+void AnisotropyDataReader::BackToLineStart() {
+  if (line_.empty()) return;
+  position_ = 0;
+  lineOpen_ = true;
 }
+
+std::optional<std::string> AnisotropyDataReader::PeekLine() {
+  if (lineOpen_ && BlankFrom(line_, position_)) lineOpen_ = false;
+  if (!FillLine()) return std::nullopt;
+  return line_.substr(position_);
+}
+
+bool HoldsNumber(const DataItem& item) {
+  if (item.quoted) return false;
+  if (item.text.empty()) return true;
+  const common::NumberScan scan = common::ScanNumber(item.text);
+  return scan.digits && scan.end == item.text.size();
+}
+
+namespace {
+
+// Commas of a line outside double quotes: a whole record's line holds its
+// value count + 2.
+int UnquotedCommas(std::string_view line) {
+  int commas = 0;
+  bool quoted = false;
+  for (char c : line) {
+    if (c == '"') quoted = !quoted;
+    if (c == ',' && !quoted) ++commas;
+  }
+  return commas;
+}
+
+// A line that continues a record: it begins with a number and does not
+// hold a whole record. It is never the beginning of a record.
+bool ContinuesARecord(std::string_view line, int valueCount) {
+  std::size_t comma = std::string_view::npos;
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '"') quoted = !quoted;
+    if (line[i] == ',' && !quoted) {
+      comma = i;
+      break;
+    }
+  }
+  std::string_view text = line.substr(0, comma == std::string_view::npos ? line.size() : comma);
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  if (text.empty() || text.front() == '"') return false;
+  DataItem first;
+  first.text = std::string(text);
+  return HoldsNumber(first) && UnquotedCommas(line) != valueCount + 2;
+}
+
+std::string RefusalMessage(const std::string& name, int line, const std::string& why) {
+  std::string trimmed = SpecimenNameField(name);
+  while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+  const std::string number = std::to_string(line);
+  const std::string record =
+      trimmed.empty() ? std::string(kAtLine) + number : trimmed + " (" + std::string(kLine) + number + ")";
+  return std::string(kRecordWord) + record + std::string(kRecordRefused) + why;
+}
+
+}  // namespace
 
 void ReadMeasurementRecord(AnisotropyDataReader& reader, int valueCount, AnisotropyRecord& record) {
   const auto cutShort = [] { return RecordNotEvaluated(std::string(kRecordCutShort)); };
-  std::optional<std::string> name = reader.NextTextItem();
+  std::optional<DataItem> name = reader.NextItem();
   if (!name) throw cutShort();
-  std::optional<float> directField = reader.NextNumberItem();
-  if (!directField) throw cutShort();
-  std::optional<float> alternatingField = reader.NextNumberItem();
-  if (!alternatingField) throw cutShort();
-  common::Vector values(1, valueCount);
-  for (int i = 1; i <= valueCount; ++i) {
-    std::optional<float> value = reader.NextNumberItem();
-    if (!value) throw cutShort();
-    values(i) = *value;
+  // The two fields, then the values.
+  const int numberCount = 2 + valueCount;
+  std::vector<float> numbers;
+  numbers.reserve(static_cast<std::size_t>(numberCount));
+  bool lineEnded = name->endsLine;
+  std::string why;
+  bool resumeAtItsLine = false;  // the item in fault begins the next record
+  while (static_cast<int>(numbers.size()) < numberCount) {
+    std::optional<DataItem> item = reader.NextItem();
+    if (!item) throw cutShort();
+    if (!HoldsNumber(*item)) {
+      if (item->startsLine && item->line != name->line) {
+        // The record ended early: a new record begins on this line.
+        const int values = std::max(0, static_cast<int>(numbers.size()) - 2);
+        why = std::to_string(values) + std::string(kValuesExpected) + std::to_string(valueCount) +
+              std::string(kExpected);
+        resumeAtItsLine = true;
+      } else {
+        why = "\"" + item->text.substr(0, 12) + "\"" + std::string(kNotANumber);
+      }
+      break;
+    }
+    numbers.push_back(common::ReadNumber(item->text));
+    lineEnded = item->endsLine;
   }
-  record.specimenName = SpecimenNameField(*name);
-  record.directField = *directField;
-  record.alternatingField = *alternatingField;
+  if (why.empty() && !lineEnded) {
+    why = std::string(kMoreValues) + std::to_string(valueCount) + std::string(kValuesOnLine);
+  }
+  if (!why.empty()) {
+    // Back in step: the next record begins at the start of a line, and a
+    // line that only continues the refused record is passed over.
+    if (resumeAtItsLine) {
+      reader.BackToLineStart();
+    } else {
+      reader.SkipRestOfLine();
+      for (std::optional<std::string> line = reader.PeekLine(); line && ContinuesARecord(*line, valueCount);
+           line = reader.PeekLine()) {
+        reader.SkipRestOfLine();
+      }
+    }
+    throw RecordNotEvaluated(RefusalMessage(name->text, name->line, why));
+  }
+  common::Vector values(1, valueCount);
+  for (int i = 1; i <= valueCount; ++i) values(i) = numbers[static_cast<std::size_t>(i + 1)];
+  record.specimenName = SpecimenNameField(name->text);
+  record.directField = numbers[0];
+  record.alternatingField = numbers[1];
   record.valueCount = valueCount;
   record.measuredValues = std::move(values);
 }

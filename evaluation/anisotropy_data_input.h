@@ -45,6 +45,17 @@ inline constexpr std::string_view kTeslaUnit = " T";
 // Shown when the file ends inside a record (fewer values than the system
 // needs): the record is not evaluated.
 inline constexpr std::string_view kRecordCutShort = "Record incomplete at the end of the input file - not evaluated";
+// A record out of step: "Record <name> (line <n>) not evaluated: <why>",
+// or "Record at line <n> not evaluated: <why>" for a record without a name.
+inline constexpr std::string_view kRecordWord = "Record ";
+inline constexpr std::string_view kAtLine = "at line ";
+inline constexpr std::string_view kLine = "line ";
+inline constexpr std::string_view kRecordRefused = " not evaluated: ";
+inline constexpr std::string_view kNotANumber = " where a number belongs";
+inline constexpr std::string_view kValuesExpected = " values, ";
+inline constexpr std::string_view kExpected = " expected";
+inline constexpr std::string_view kMoreValues = "more than ";
+inline constexpr std::string_view kValuesOnLine = " values";
 
 // A record that cannot be evaluated. what() is the line shown to the
 // operator; the record is skipped and the run goes on with the next one (the
@@ -93,14 +104,21 @@ FormatCheckResult CheckFormatLine(std::string_view firstLine, int valueCount);
 
 // --- the reader ---
 
+// One item of the data file as the free-format reader takes it.
+struct DataItem {
+  std::string text;         // without the blanks around it (and its quotes)
+  bool quoted = false;      // given in double quotes: a text, never a number
+  int line = 0;             // the line of the file it stands on, from 1
+  bool startsLine = false;  // the first item of its line
+  bool endsLine = false;    // no further item follows on its line
+};
+
 // The input file on the data channel, read item by item with the
 // free-format reader: items are separated by commas or line ends, blanks in
 // front of an item are skipped, an unquoted text item ends at the next comma
 // or line end, a quoted one at its closing quote; numbers are read by the
-// system's number reader (a text without digits gives 0). A record is read
-// as a fixed number of items wherever the line ends fall, so a record
-// written over two lines reads as one, and the items left on a line are the
-// first items of the next read.
+// system's number reader. Items may run on over a line end, so a record
+// written over two lines reads as one.
 class AnisotropyDataReader {
  public:
   AnisotropyDataReader() = default;
@@ -123,8 +141,16 @@ class AnisotropyDataReader {
   std::optional<std::string> ReadFirstLineAndRewind();
 
   // The next item, or nullopt at the end of the file.
-  std::optional<std::string> NextTextItem();
-  std::optional<float> NextNumberItem();
+  std::optional<DataItem> NextItem();
+
+  // Drops what is left of the current line: the next item is the first of
+  // the next line that holds one.
+  void SkipRestOfLine();
+  // The line of the item just read is read again from its first item.
+  void BackToLineStart();
+  // The next line that holds an item, whole, without reading from it;
+  // nullopt at the end of the file.
+  std::optional<std::string> PeekLine();
 
  private:
   bool FillLine();  // reads the next line when the current one is used up
@@ -134,12 +160,24 @@ class AnisotropyDataReader {
   std::string line_;        // the line being read
   std::size_t position_ = 0;
   bool lineOpen_ = false;   // line_ still has items (or its empty last item)
+  int lineNumber_ = 0;      // the number of line_ in the file
 };
 
+// True when the item holds a number as a number field of the data file
+// must: digits with an optional sign, decimal point and exponent, and
+// nothing else. An empty item reads as 0, as the free-format reader takes
+// it, and counts as a number.
+bool HoldsNumber(const DataItem& item);
+
 // Reads the next record with valueCount values into record (specimenName
-// padded to 24, the two fields, measuredValues(1..valueCount)). A record that
-// the end of the file cuts short throws RecordNotEvaluated(kRecordCutShort);
-// record is then left as it was. Throws platform::FileError on a read error.
+// padded to 24, the two fields, measuredValues(1..valueCount)). A record is
+// taken only when every number field holds a number and its last value ends
+// a line; a record may run on over line ends. Otherwise the record is not
+// evaluated: record is left as it was and RecordNotEvaluated says which
+// record (its name and line) and why, with the reader put back in step at
+// the next line that can begin a record. A record that the end of the file
+// cuts short throws RecordNotEvaluated(kRecordCutShort). Throws
+// platform::FileError on a read error.
 void ReadMeasurementRecord(AnisotropyDataReader& reader, int valueCount, AnisotropyRecord& record);
 
 // The lines that show the specimen being evaluated (without line ends):

@@ -31,6 +31,8 @@ std::vector<float> Ramp(int n) {
   return values;
 }
 
+std::string QuickLineNamed(const std::string& name) { return DataLine(name, 50E-6f, 0.02f, Ramp(9)); }
+
 std::string Commas(int n) { return "AB1" + std::string(static_cast<std::size_t>(n), ','); }
 
 TEST(FormatCheck, CountOfTheFirstLineDecidesTheSystem) {
@@ -207,6 +209,112 @@ TEST_F(DataFile, RecordCutShortByTheEndOfTheFileIsNotEvaluated) {
   EXPECT_EQ(record.specimenName, before.specimenName);
   EXPECT_EQ(record.measuredValues, before.measuredValues);
   EXPECT_TRUE(reader.AtEnd());
+}
+
+// Reads a file to its end as the record loop does: the name of each record
+// taken, or "!" and the message of each record refused.
+std::vector<std::string> ReadAll(AnisotropyDataReader& reader, int valueCount) {
+  std::vector<std::string> seen;
+  while (!reader.AtEnd()) {
+    AnisotropyRecord record;
+    try {
+      ReadMeasurementRecord(reader, valueCount, record);
+      seen.push_back(record.specimenName.substr(0, record.specimenName.find(' ')));
+    } catch (const RecordNotEvaluated& refused) {
+      seen.push_back(std::string("!") + refused.what());
+    }
+  }
+  return seen;
+}
+
+TEST_F(DataFile, RecordOutOfStepIsRefusedAndTheReaderFindsItsStepAgain) {
+  const std::string a1 = DataLine("A1", 50E-6f, 0.02f, Ramp(18));
+  const std::string a2 = DataLine("A2", 50E-6f, 0.02f, Ramp(18));
+  const std::string a3 = DataLine("A3", 50E-6f, 0.02f, Ramp(18));
+  const std::string q1 = DataLine("Q1", 50E-6f, 0.02f, Ramp(9));
+  std::string split = DataLine("S1", 50E-6f, 0.02f, Ramp(18));
+  split.replace(split.find(',', 80), 1, "\r\n");
+  std::string textValue = DataLine("T1", 50E-6f, 0.02f, Ramp(18));
+  textValue.replace(textValue.find(',', 40) + 1, 10, "  abc     ");
+  std::string cut = a3.substr(0, a3.rfind(','));
+  struct Case {
+    std::string name;
+    int valueCount;
+    std::vector<std::string> lines;
+    std::vector<std::string> seen;
+  };
+  const Case cases[] = {
+      {"quick record among standard ones",
+       18,
+       {a1, q1, a2, a3},
+       {"A1", "!Record Q1 (line 2) not evaluated: 9 values, 18 expected", "A2", "A3"}},
+      {"standard record among quick ones",
+       9,
+       {QuickLineNamed("B1"), a1, QuickLineNamed("B2")},
+       {"B1", "!Record A1 (line 2) not evaluated: more than 9 values", "B2"}},
+      {"record split over two lines", 18, {a1, split, a2}, {"A1", "S1", "A2"}},
+      {"unquoted comma in a later name",
+       18,
+       {a1, DataLine("X,Y", 50E-6f, 0.02f, Ramp(18)), a2},
+       {"A1", "!Record X (line 2) not evaluated: \"Y\" where a number belongs", "A2"}},
+      {"text where a number stands",
+       18,
+       {a1, textValue, a2},
+       {"A1", "!Record T1 (line 2) not evaluated: \"abc\" where a number belongs", "A2"}},
+      {"split record refused on its first line: its second line is passed over",
+       18,
+       {"S1,50.0E-06,xx" + split.substr(split.find(',', 30)), a2},
+       {"!Record S1 (line 1) not evaluated: \"xx\" where a number belongs", "A2"}},
+      {"short last record", 18, {a1, cut}, {"A1", "!" + std::string(kRecordCutShort)}},
+      {"numbers as names on whole lines stay names",
+       9,
+       {QuickLineNamed("B1") + ",1", QuickLineNamed("1001"), QuickLineNamed("1002")},
+       {"!Record B1 (line 1) not evaluated: more than 9 values", "1001", "1002"}},
+      {"record without a name is named by its line",
+       18,
+       {a1, "", DataLine("", 50E-6f, 0.02f, Ramp(18)) + ",1", a2},
+       {"A1", "!Record at line 3 not evaluated: more than 18 values", "A2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    for (const std::string& line : c.lines) text += line + "\r\n";
+    AnisotropyDataReader reader;
+    reader.Open(Write(text));
+    EXPECT_EQ(ReadAll(reader, c.valueCount), c.seen);
+  }
+}
+
+TEST_F(DataFile, RefusedRecordLeavesTheLastRecordAsItWas) {
+  AnisotropyDataReader reader;
+  reader.Open(Write(DataLine("A1", 50E-6f, 0.02f, Ramp(9)) + "\r\n" + DataLine("A2", 1E-6f, 0, Ramp(18)) + "\r\n"));
+  AnisotropyRecord record;
+  ReadMeasurementRecord(reader, 9, record);
+  const AnisotropyRecord before = record;
+  EXPECT_THROW(ReadMeasurementRecord(reader, 9, record), RecordNotEvaluated);
+  EXPECT_EQ(record.specimenName, before.specimenName);
+  EXPECT_EQ(record.directField, before.directField);
+  EXPECT_EQ(record.measuredValues, before.measuredValues);
+  EXPECT_TRUE(reader.AtEnd());
+}
+
+TEST(DataItems, NumberFieldHoldsOnlyANumber) {
+  struct Case {
+    std::string text;
+    bool quoted;
+    bool number;
+  };
+  const Case cases[] = {
+      {"20.00E-01", false, true}, {"-12.34E+02", false, true}, {"5", false, true},  {".5", false, true},
+      {"", false, true},          {"1d3", false, true},        {"abc", false, false}, {"12abc", false, false},
+      {"E5", false, false},       {"-", false, false},         {"5", true, false},    {"86.03E-04x", false, false},
+  };
+  for (const Case& c : cases) {
+    DataItem item;
+    item.text = c.text;
+    item.quoted = c.quoted;
+    EXPECT_EQ(HoldsNumber(item), c.number) << c.text;
+  }
 }
 
 TEST_F(DataFile, EndIsFoundBeforeTrailingEmptyLinesAndInAnEmptyFile) {

@@ -494,6 +494,27 @@ TEST_F(OrvanProgramTest, RecordWhoseDiagonalSumsToRoundOffIsRefusedAndTheRunGoes
   EXPECT_EQ(ResultName(2), "S2          ");
 }
 
+TEST_F(OrvanProgramTest, RecordOutOfStepIsReportedAndTheRunGoesOnWithTheNextRecordsUnderTheirNames) {
+  WriteSettings(StoredRun());
+  WriteData({testing::StandardLine("A1"), testing::QuickLine("Q1"), testing::StandardLine("A2"),
+             testing::StandardLine("A3")});
+  Start();
+  Press(KeyCode::F8);
+  std::vector<std::string> shown;
+  for (int turn = 1; turn <= 4; ++turn) {
+    ASSERT_TRUE(Turn()) << turn;
+    if (ScreenShows("Record Q1 (line 2) not evaluated: 9 values, 18 expected")) shown.push_back("Q1");
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"Q1"}));
+  EXPECT_EQ(program->EvaluatedRecords(), 3);
+  EXPECT_EQ(StoredResults(), 3);
+  EXPECT_EQ(ResultName(2), "A1          ");
+  EXPECT_EQ(ResultName(3), "A2          ");
+  EXPECT_EQ(ResultName(4), "A3          ");
+  EXPECT_EQ(SheetNames(), (std::vector<std::string>{"A1", "A2", "A3"}));
+  EXPECT_EQ(Row(kEndOfInputRow).substr(0, kEndOfInput.size()), kEndOfInput);
+}
+
 TEST_F(OrvanProgramTest, RecordCutShortByTheEndOfTheFileIsReportedAndTheInputEnds) {
   WriteSettings(StoredRun());
   std::string cut = testing::StandardLine("S2");
