@@ -190,8 +190,9 @@ void AppendSheet(platform::TextFile& sheetsFile, const std::vector<std::string>&
     std::string text = SheetText(lines);
     text += kFormFeedLine;
     text += "\r\n";
-    sheetsFile.Write(text);
-    sheetsFile.Sync();
+    // Whole or not at all: a sheet that cannot be written and synced is cut
+    // back off the file, so the next sheet follows the last form-feed line.
+    sheetsFile.WriteSynced(text);
   } catch (const platform::FileError&) {
     throw StorageError(std::string(kSheetNotStored));
   }

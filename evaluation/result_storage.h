@@ -93,7 +93,8 @@ int WriteTensorResult(platform::RecordFile& resultFile, const std::string& resul
                       const TensorResultRecord& record);
 
 // Appends the sheet's lines and the form-feed line, each with CR LF, and
-// leaves them on the disk; throws StorageError (kSheetNotStored).
+// leaves them on the disk; a sheet that cannot be written whole leaves the
+// file as it was and throws StorageError (kSheetNotStored).
 void AppendSheet(platform::TextFile& sheetsFile, const std::vector<std::string>& lines);
 
 // Prints the sheet: each line with three blanks in front (printer column 4)

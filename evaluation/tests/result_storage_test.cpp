@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 
 #include "evaluation/tests/result_sheet_fixture.h"
 #include "platform/files.h"
 #include "platform/testing/fake_machine.h"
+#include "platform/testing/faulty_disk.h"
 #include "platform/testing/temp_dir.h"
 
 namespace evaluation {
@@ -227,6 +229,57 @@ TEST_F(ResultFilesTest, ClosedResultFilesAreReportedNotSilentlySkipped) {
   EXPECT_FALSE(outcome.sheetStored);
   EXPECT_EQ(outcome.messages, (std::vector<std::string>{std::string(kResultNotStored), std::string(kSheetNotStored)}));
   EXPECT_TRUE(outcome.stopRun);
+}
+
+TEST_F(ResultFilesTest, SheetThatCannotBeWrittenWholeLeavesTheSheetsFileAsItWas) {
+  const RecordEvaluation first = EvaluatedFixture();
+  RecordEvaluation second = testing::FixtureRecord();
+  second.record.specimenName = SpecimenNameField("AB2");
+  EvaluateRecord(second, testing::FixtureInputs());
+  Store(first, false, true);
+  const std::string before = dir.Read("OUT.ASA");
+  const std::size_t sheetBytes = SheetText(second.sheetLines).size() + 3;
+  struct Case {
+    const char* fault;
+    std::function<void(platform::testing::FaultyDisk&)> arm;
+  };
+  const Case cases[] = {
+      {"disk full after most of the sheet", [&](auto& disk) { disk.FailNextWrite("OUT.ASA", sheetBytes - 19); }},
+      {"disk full before the sheet", [](auto& disk) { disk.FailNextWrite("OUT.ASA", 0); }},
+      {"sync fails after the whole sheet", [](auto& disk) { disk.FailNextSync("OUT.ASA"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    {
+      platform::testing::FaultyDisk disk;
+      c.arm(disk);
+      const StoreOutcome outcome = Store(second, false, true);
+      EXPECT_FALSE(outcome.sheetStored);
+      EXPECT_TRUE(outcome.stopRun);
+      EXPECT_EQ(outcome.messages, (std::vector<std::string>{std::string(kSheetNotStored)}));
+    }
+    EXPECT_EQ(dir.Read("OUT.ASA"), before);
+  }
+  // Once there is room again, the next sheet follows the last form-feed line.
+  Store(second, false, true);
+  EXPECT_EQ(dir.Read("OUT.ASA"), before + SheetText(second.sheetLines) + "\f\r\n");
+}
+
+TEST_F(ResultFilesTest, ResultRecordThatCannotBeWrittenLeavesTheResultFileAsItWas) {
+  Store(EvaluatedFixture(), false, true);
+  const std::string before = dir.Read("OUT.QRV");
+  {
+    platform::testing::FaultyDisk disk;
+    disk.FailNextWrite("OUT.QRV", 40);
+    const StoreOutcome outcome = Store(EvaluatedFixture(), false, true);
+    EXPECT_FALSE(outcome.resultStored);
+    EXPECT_TRUE(outcome.sheetStored);
+    EXPECT_EQ(outcome.messages, (std::vector<std::string>{std::string(kResultNotStored)}));
+  }
+  EXPECT_EQ(dir.Read("OUT.QRV"), before);
+  const StoreOutcome outcome = Store(EvaluatedFixture(), false, true);
+  EXPECT_EQ(outcome.recordNumber, 3);
+  EXPECT_EQ(dir.Read("OUT.QRV").size(), 3u * 64);
 }
 
 TEST(ResultHeader, DecodesCountAndKeepsItsTextBytes) {
