@@ -1,5 +1,8 @@
 #include "numerics/orientation_params.h"
 
+#include <algorithm>
+#include <string>
+
 #include "common/number_text.h"
 #include "common/picture_format.h"
 #include "common/typed_answer.h"
@@ -13,6 +16,7 @@ namespace {
 
 constexpr int kParamColumn = 20;
 constexpr int kEntryRow = 15;
+constexpr int kReasonRow = 13;
 constexpr int kWindowTop = 3;
 
 // The prompt of the parameter questions: two blanks, no question mark.
@@ -60,12 +64,46 @@ void Display(platform::Runtime& runtime, const OrientationParamRecord& P, int ki
   }
 }
 
-void Entry(platform::Runtime& runtime, OrientationParamRecord& P, int kind) {
+void AskDemagFactor(platform::Runtime& runtime, OrientationParamRecord& P) {
   platform::TextScreen& screen = runtime.Screen();
+  screen.Print(kDemagFactorQuestion);
+  const std::optional<char> key = UpperKeyChar(runtime.WaitKeyServingEvents());
+  if (key && *key >= ' ') screen.Print(std::string(1, *key));
+  screen.PrintLine();
+  P(5) = (key == 'Y') ? 1.0f : 0.0f;
+}
+
+void AskNominalVolume(platform::Runtime& runtime, OrientationParamRecord& P) {
+  platform::TextScreen& screen = runtime.Screen();
+  for (;;) {
+    screen.Print(kNominalVolumeQuestion);
+    const float volume = common::AskNumber(runtime, kTwoBlanks);
+    if (volume == 10 || volume == 65) {
+      P(6) = volume;
+      return;
+    }
+    runtime.Beep();
+    screen.PrintLine(kIllegalParameter);
+  }
+}
+
+// The entry of every field (fields empty), or of the fields given: those of
+// a stored group that are out of range, shown first; the others keep their
+// stored values.
+void Entry(platform::Runtime& runtime, OrientationParamRecord& P, int kind, const std::vector<int>& fields) {
+  platform::TextScreen& screen = runtime.Screen();
+  const auto asks = [&](int i) { return fields.empty() || std::find(fields.begin(), fields.end(), i) != fields.end(); };
+  if (!fields.empty()) {
+    std::string line(kStoredOutOfRange);
+    for (int i : fields) line += "  P" + std::to_string(i) + " =" + common::MessageNumber(P(i));
+    screen.Locate(kReasonRow, 1);
+    screen.PrintLine(line);
+  }
   screen.Locate(kEntryRow, 1);
   screen.PrintLine(kSetOrientationParams);
   screen.PrintLine();
   for (int i = 1; i <= 4; ++i) {
+    if (!asks(i)) continue;
     for (;;) {
       TabTo(screen, kParamColumn);
       screen.Print("P" + common::PictureFormat("#", static_cast<float>(i)));
@@ -81,21 +119,8 @@ void Entry(platform::Runtime& runtime, OrientationParamRecord& P, int kind) {
   }
   screen.PrintLine();
   if (ShowsVolume(kind)) {
-    screen.Print(kDemagFactorQuestion);
-    const std::optional<char> key = UpperKeyChar(runtime.WaitKeyServingEvents());
-    if (key && *key >= ' ') screen.Print(std::string(1, *key));
-    screen.PrintLine();
-    P(5) = (key == 'Y') ? 1.0f : 0.0f;
-    for (;;) {
-      screen.Print(kNominalVolumeQuestion);
-      const float volume = common::AskNumber(runtime, kTwoBlanks);
-      if (volume == 10 || volume == 65) {
-        P(6) = volume;
-        break;
-      }
-      runtime.Beep();
-      screen.PrintLine(kIllegalParameter);
-    }
+    if (asks(5)) AskDemagFactor(runtime, P);
+    if (asks(6)) AskNominalVolume(runtime, P);
   } else {
     P(5) = 0;
     P(6) = 0;
@@ -103,6 +128,16 @@ void Entry(platform::Runtime& runtime, OrientationParamRecord& P, int kind) {
 }
 
 }  // namespace
+
+std::vector<int> OutOfRangeParams(const OrientationParamRecord& P) {
+  std::vector<int> fields;
+  for (int i = 1; i <= 4; ++i) {
+    if (!((i % 2 == 1) ? ClockPosition(P(i)) : RightAngle(P(i)))) fields.push_back(i);
+  }
+  if (P(5) != 0 && P(5) != 1) fields.push_back(5);
+  if (P(6) != 0 && P(6) != 10 && P(6) != 65) fields.push_back(6);
+  return fields;
+}
 
 void SaveOrientParams(ParamFactorFile& file, const OrientationParamRecord& P) {
   for (int i = 1; i <= 5; ++i) file.Write(i, common::PictureFormat("########", P(i)));
@@ -116,6 +151,18 @@ void EditOrientParams(platform::Runtime& runtime, ParamFactorFile& file, Orienta
   screen.Cls();
   file.Reload();
   bool stored = file.HoldsMarker(kParamMarkerRecord);
+  // A stored value that the entry would refuse counts as missing. (A silent
+  // save replaces the stored values with the caller's.)
+  std::vector<int> refused;
+  if (stored && kind != kSaveParams) {
+    OrientationParamRecord storedP;
+    LoadParams(file, storedP);
+    refused = OutOfRangeParams(storedP);
+    if (!refused.empty()) {
+      P = storedP;
+      stored = false;
+    }
+  }
   if ((kind == 10 || kind == kLoadParams) && stored) {
     LoadParams(file, P);
     screen.Locate(kWindowTop, 1);
@@ -146,7 +193,8 @@ void EditOrientParams(platform::Runtime& runtime, ParamFactorFile& file, Orienta
         return;
       }
     }
-    Entry(runtime, P, kind);
+    Entry(runtime, P, kind, refused);
+    refused.clear();
     saveFailed = !Save(runtime, file, P);
     stored = true;
   }

@@ -5,6 +5,7 @@
 // it and lets the operator change it.
 
 #include <string_view>
+#include <vector>
 
 #include "common/arrays.h"
 #include "numerics/param_factor_file.h"
@@ -50,6 +51,15 @@ inline constexpr std::string_view kNominalVolumeQuestion = "Nominal volume [10 o
 inline constexpr std::string_view kSettingsNotSaved =
     "PAFA.SAV could not be written - settings kept for this run only";
 
+// Shown at row 13 above the entry when the stored group holds values that
+// the entry would refuse, followed by each of them as "  P<i> = <value>".
+inline constexpr std::string_view kStoredOutOfRange = "PAFA.SAV holds values out of range:";
+
+// The fields 1 to 6 of P that the entry would refuse: P1 and P3 not one of
+// 3, 6, 9, 12; P2 and P4 not one of 0, 90; P5 not 0 or 1; P6 not 10 or 65
+// (or 0, which the entry of the function-key dialog stores).
+std::vector<int> OutOfRangeParams(const OrientationParamRecord& P);
+
 // kind 10 or 20 with a stored parameter group: silent load into P. Kind 99
 // with a stored group: silent save of P. Otherwise the dialog: the stored
 // values with "Any changes [Y/N] ? " when the group is stored, else the entry
@@ -57,7 +67,9 @@ inline constexpr std::string_view kSettingsNotSaved =
 // again. Kinds of 20 and more also show and ask the demagnetizing-factor flag
 // and the nominal volume; smaller kinds set both to 0 when the entry runs.
 // Every call clears the text window and reads PAFA.SAV anew, so that a change
-// made to the file since the last call holds.
+// made to the file since the last call holds. A stored group holding values
+// out of range counts as not stored: the entry says which and asks for
+// those fields only, the others keep their stored values.
 void EditOrientParams(platform::Runtime& runtime, ParamFactorFile& file, OrientationParamRecord& P,
                       int kind);
 

@@ -1,6 +1,8 @@
 #include "numerics/orientation_params.h"
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -203,6 +205,58 @@ TEST_F(OrientParamsDialog, SilentLoadTakesWhatTheFileHoldsNow) {
   EditOrientParams(machine.runtime, file, P, kSaveParams);
   EXPECT_EQ(PafaBytes(),
             Records({"       9", "       0", "       9", "       0", "       1", "   10.00", kMarker}) + otherFactors);
+}
+
+TEST_F(OrientParamsDialog, StoredValuesOutOfRangeAreAskedForAgainAndNoOthers) {
+  struct Case {
+    std::vector<std::string> records;  // records 1-6 as stored
+    std::initializer_list<std::string_view> answers;
+    OrientationParamRecord after;
+  };
+  const Case cases[] = {
+      {{"       5", "      90", "       6", "       0", "       1", "   10.00"}, {"6\r", "n"}, {6, 90, 6, 0, 1, 10}},
+      {{"       6", "      45", "       6", "       0", "       1", "   10.00"}, {"90\r", "n"}, {6, 90, 6, 0, 1, 10}},
+      {{"       6", "      90", "      99", "       0", "       1", "   10.00"}, {"3\r", "n"}, {6, 90, 3, 0, 1, 10}},
+      {{"       6", "      90", "       6", "       7", "       1", "   10.00"}, {"0\r", "n"}, {6, 90, 6, 0, 1, 10}},
+      {{"       6", "      90", "       6", "       0", "       3", "   10.00"}, {"y", "n"}, {6, 90, 6, 0, 1, 10}},
+      {{"       6", "      90", "       6", "       0", "       0", "   12.00"}, {"65\r", "n"}, {6, 90, 6, 0, 0, 65}},
+      {{"     abc", "      90", "       6", "       0", "       0", "   65.00"}, {"9\r", "n"}, {9, 90, 6, 0, 0, 65}},
+      {{"       5", "      45", "      99", "       0", "       0", "   10.00"},
+       {"6\r", "0\r", "9\r", "n"},
+       {6, 0, 9, 0, 0, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.records[0] + c.records[1] + c.records[2] + c.records[3] + c.records[4] + c.records[5]);
+    TempDir fresh;
+    std::string bytes;
+    for (const std::string& r : c.records) bytes += r;
+    fresh.Write("PAFA.SAV", bytes + kMarker);
+    FakeMachine m;
+    m.screen.SetViewport(3, 24);
+    ParamFactorFile file(fresh.File("PAFA.SAV"));
+    OrientationParamRecord P;
+    Answer(m, c.answers);
+    EditOrientParams(m.runtime, file, P, kLoadParams);
+    EXPECT_EQ(P, c.after);
+    EXPECT_TRUE(m.keyboard.Empty());
+    EXPECT_EQ(m.speaker.Beeps(), 0);
+    // Stored again, now in range: the next silent load asks nothing.
+    OrientationParamRecord again;
+    EditOrientParams(m.runtime, file, again, kLoadParams);
+    EXPECT_EQ(again, c.after);
+  }
+}
+
+TEST_F(OrientParamsDialog, StoredValuesOutOfRangeAreNamedAboveTheEntry) {
+  dir.Write("PAFA.SAV", Records({"       5", "      45", "      99", "       0", "       1", "   10.00", kMarker}));
+  ParamFactorFile file(PafaPath());
+  OrientationParamRecord P;
+  Answer(machine, {"6\r", "0\r"});
+  EXPECT_THROW(EditOrientParams(machine.runtime, file, P, kLoadParams), platform::testing::ScriptExhausted);
+  EXPECT_EQ(ScreenRow(machine.screen, 13), "PAFA.SAV holds values out of range:  P1 = 5  P2 = 45  P3 = 99");
+  EXPECT_TRUE(testing::ConsecutiveRows(machine.screen, {"Set orientation parameters", "", "                   P1  6",
+                                                        "                   P2  0", "                   P3"}));
+  EXPECT_EQ(ScreenRow(machine.screen, 20), "");  // P4 is not asked
 }
 
 TEST_F(OrientParamsDialog, SilentSaveWithoutStoredGroupRunsTheEntry) {
