@@ -206,18 +206,9 @@ void PrintSheet(platform::Printer& printer, const std::vector<std::string>& line
 StoreOutcome StoreResults(platform::Runtime& runtime, const ResultFiles& files, const RecordEvaluation& evaluation,
                           bool toPrinter, bool toDisk) {
   StoreOutcome outcome;
-  if (toPrinter) {
-    // F1 to F9 stay off while the sheet is printed, until the menu switches
-    // them on again; F10 and F12 stay live.
-    for (int key = 1; key <= 9; ++key) runtime.SetTrap(platform::FunctionKeyTrap(key), platform::TrapState::Off);
-    runtime.Screen().ShowSoftKeys(false);
-    try {
-      PrintSheet(runtime.GetPrinter(), evaluation.sheetLines);
-      outcome.printed = true;
-    } catch (const platform::PrinterError&) {
-      Report(runtime, outcome, kPrinterOffLine);
-    }
-  }
+  // The result and its sheet go to the disk before the printer is written
+  // to: a printer that stalls, and whatever key the operator presses
+  // meanwhile, cannot cost the record.
   if (toDisk) {
     try {
       if (files.resultFile == nullptr) throw StorageError(std::string(kResultNotStored));
@@ -235,6 +226,21 @@ StoreOutcome StoreResults(platform::Runtime& runtime, const ResultFiles& files, 
       outcome.sheetStored = true;
     } catch (const StorageError& error) {
       Report(runtime, outcome, error.what());
+    }
+  }
+  if (toPrinter) {
+    // F1 to F9 stay off while the sheet is printed, until the menu switches
+    // them on again; F10 and F12 stay live. The screen is brought up to date
+    // first: a printer write can keep the program waiting, and the hidden
+    // soft-key line shows the operator that it is printing.
+    for (int key = 1; key <= 9; ++key) runtime.SetTrap(platform::FunctionKeyTrap(key), platform::TrapState::Off);
+    runtime.Screen().ShowSoftKeys(false);
+    runtime.Screen().Present();
+    try {
+      PrintSheet(runtime.GetPrinter(), evaluation.sheetLines);
+      outcome.printed = true;
+    } catch (const platform::PrinterError&) {
+      Report(runtime, outcome, kPrinterOffLine);
     }
   }
   return outcome;

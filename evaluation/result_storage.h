@@ -126,12 +126,13 @@ struct StoreOutcome {
   bool stopRun = false;
 };
 
-// Delivers a complete sheet as the settings ask: with toPrinter,
-// PrintSheet; F1 to F9 are switched off and the soft-key line hidden first
-// (the menu switches them on again); a printer failure is reported and the
-// storage still runs. With toDisk, WriteTensorResult, then AppendSheet (also
-// when the result record failed, so that the sheet is kept). Failures are
-// reported in the viewport with a beep and returned; nothing throws.
+// Delivers a complete sheet as the settings ask: with toDisk,
+// WriteTensorResult, then AppendSheet (also when the result record failed,
+// so that the sheet is kept); then with toPrinter, PrintSheet, after F1 to
+// F9 are switched off and the soft-key line hidden on the screen (the menu
+// switches them on again). The disk comes first, so that nothing that
+// happens while the printer stalls loses the record. Failures are reported
+// in the viewport with a beep and returned; nothing throws.
 StoreOutcome StoreResults(platform::Runtime& runtime, const ResultFiles& files, const RecordEvaluation& evaluation,
                           bool toPrinter, bool toDisk);
 

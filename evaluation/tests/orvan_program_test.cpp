@@ -515,6 +515,53 @@ TEST_F(OrvanProgramTest, RecordOutOfStepIsReportedAndTheRunGoesOnWithTheNextReco
   EXPECT_EQ(Row(kEndOfInputRow).substr(0, kEndOfInput.size()), kEndOfInput);
 }
 
+// What the operator last saw: row 25 as the terminal was last drawn.
+class SeenScreen : public platform::ScreenRenderer {
+ public:
+  void Render(const platform::TextScreen& screen) override { row25 = screen.VisibleRow(platform::kScreenRows); }
+  void Suspend() override {}
+  void Resume() override {}
+  std::string row25;
+};
+
+TEST_F(OrvanProgramTest, StalledPrinterShowsNoMenuKeysAndExitDuringTheStallKeepsTheRecord) {
+  EvaluationSettings s = StoredRun();
+  s.toPrinter = true;
+  WriteSettings(s);
+  WriteData({testing::StandardLine("S1"), testing::StandardLine("S2")});
+  SeenScreen seen;
+  Screen().SetRenderer(&seen);
+  Start();
+  std::string seenWhilePrinting;
+  int storedWhilePrinting = -1;
+  std::string sheetsWhilePrinting;
+  machine.printer.OnWrite([&] {
+    seenWhilePrinting = seen.row25;
+    storedWhilePrinting = StoredResults();
+    sheetsWhilePrinting = dir.Read("RES.ASA");
+    // The printer does not take the data: Exit is pressed while the
+    // program waits its time limit out.
+    machine.printer.OnWrite(nullptr);
+    Press(KeyCode::F10, Later(4000));
+    machine.clock.Advance(10000);
+    machine.printer.FailFromNow();
+  });
+  Press(KeyCode::F8, Later(100));
+  EXPECT_THROW(
+      {
+        for (;;) program->RecordLoopTurn();
+      },
+      platform::ProgramEnd);
+  EXPECT_EQ(seenWhilePrinting.find("GO"), std::string::npos) << seenWhilePrinting;
+  EXPECT_EQ(seenWhilePrinting.find("Exit"), std::string::npos) << seenWhilePrinting;
+  EXPECT_EQ(storedWhilePrinting, 1);  // on the disk before the printer was written to
+  EXPECT_EQ(SheetNames(), (std::vector<std::string>{"S1"}));
+  EXPECT_EQ(sheetsWhilePrinting, dir.Read("RES.ASA"));
+  EXPECT_EQ(StoredResults(), 1);
+  EXPECT_EQ(ResultName(2), "S1          ");
+  Screen().SetRenderer(nullptr);
+}
+
 TEST_F(OrvanProgramTest, RecordCutShortByTheEndOfTheFileIsReportedAndTheInputEnds) {
   WriteSettings(StoredRun());
   std::string cut = testing::StandardLine("S2");

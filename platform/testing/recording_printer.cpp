@@ -3,6 +3,7 @@
 namespace platform::testing {
 
 void RecordingPrinter::Write(std::string_view text) {
+  if (onWrite_) onWrite_();
   if (failIn_ > 0) --failIn_;
   if (failIn_ == 0) throw PrinterError("printer not ready");
   bytes_.append(text);

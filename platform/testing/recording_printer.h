@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,11 +27,16 @@ class RecordingPrinter : public Printer {
   void FailFromNow() { FailAtWrite(1); }
   void Recover();
   bool OffLine() const { return failIn_ == 0; }
+  // Runs before every write (nullptr: none), where a test looks at the
+  // machine while the program waits on the printer, or makes the printer
+  // stall by moving the virtual clock on.
+  void OnWrite(std::function<void()> hook) { onWrite_ = std::move(hook); }
 
  private:
   std::string bytes_;
   int writes_ = 0;
   int failIn_ = -1;  // writes until the failing one; 0: failing now; -1: never
+  std::function<void()> onWrite_;
 };
 
 }  // namespace platform::testing
