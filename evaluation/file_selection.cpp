@@ -4,6 +4,7 @@
 
 #include "common/number_text.h"
 #include "common/typed_answer.h"
+#include "evaluation/result_sheet.h"
 #include "evaluation/result_storage.h"
 #include "platform/runtime.h"
 
@@ -21,6 +22,12 @@ std::string Upper(std::string_view text) {
 std::string PathErrorText() { return "      " + std::string(kIllegalPathname) + "      "; }
 
 }  // namespace
+
+std::string ScratchPadProblem() {
+  const std::optional<std::string> why = platform::WhyNotWritable(std::string(kScratchPadName));
+  if (!why) return {};
+  return std::string(kScratchPadNotWritable) + platform::CurrentDirectory() + ": " + *why;
+}
 
 std::string TitleBarText(std::string_view text) {
   const int length = static_cast<int>(text.size());
@@ -116,6 +123,7 @@ void FileSelection::OpenInputFile() {
   flags_.openingInput = true;
   files_.inputFileName = settings_.inputBaseName + std::string(kInputFileExtension);
   files_.reader.Close();
+  workFolderProblem_.clear();
   try {
     if (IllegalBaseName(settings_.inputBaseName) || !platform::FileExists(files_.inputFileName)) {
       throw platform::FileError("No such input file: " + files_.inputFileName);
@@ -130,6 +138,7 @@ void FileSelection::OpenInputFile() {
   // The bar may have been hidden by the blinking of an earlier error.
   runtime_.Screen().Palette(kInputBarAttribute, 0);
   flags_.inputReady = true;
+  workFolderProblem_ = ScratchPadProblem();
 }
 
 void FileSelection::OpenOutputFiles() {

@@ -39,6 +39,16 @@ inline constexpr std::string_view kIllegalPathname = "Illegal or missing pathnam
 // Behind the result file's base name in the output title bar.
 inline constexpr std::string_view kOutputTitleSuffix = ".QRV|ASC";
 
+// Shown under the settings panel, with a beep, when the input file has been
+// opened but the working folder cannot take the scratch sheet:
+// "SCRATCH.PAD cannot be written in <folder>: <reason>".
+inline constexpr std::string_view kScratchPadNotWritable = "SCRATCH.PAD cannot be written in ";
+
+// Why the working folder cannot take the scratch sheet SCRATCH.PAD, as the
+// message above that names the folder; empty when it can. Tries it for
+// real, as a write would.
+std::string ScratchPadProblem();
+
 // The title bars of row 1.
 inline constexpr int kTitleBarWidth = 39;
 inline constexpr int kInputBarColumn = 1;
@@ -95,8 +105,11 @@ class FileSelection {
   void InputFileDialog();
   void OutputFileDialog();
   // Open the files the base names name; a failure throws ResumeAtMenu
-  // after the error report.
+  // after the error report. Once the input file is open, the working folder
+  // is tried for the scratch sheet that every record writes: what stands in
+  // the way is in WorkFolderProblem() (empty when nothing does).
   void OpenInputFile();
+  const std::string& WorkFolderProblem() const { return workFolderProblem_; }
   void OpenOutputFiles();
 
   // Writes text into a title bar (centred, 39 characters) in its attribute
@@ -115,6 +128,7 @@ class FileSelection {
   EvaluationFiles& files_;
   numerics::HeaderModeMemory& headerMemory_;
   std::function<void()> saveSettings_;
+  std::string workFolderProblem_;
 };
 
 }  // namespace evaluation

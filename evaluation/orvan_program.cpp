@@ -1,5 +1,6 @@
 #include "evaluation/orvan_program.h"
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,13 @@ namespace {
 constexpr int kTextTop = 3;
 constexpr int kTextBottom = 24;
 constexpr int kStartupTextBottom = 23;
+
+// The scratch sheet of a record could not be written; what() names it and
+// its folder.
+class WorkFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 }  // namespace
 
@@ -108,6 +116,7 @@ void OrvanProgram::Startup() {
   // A failing input file goes on at the menu at once: the result files then
   // stay closed until they are chosen.
   fileSelection_.OpenInputFile();
+  NoteWorkFolder();
   SaveSettings();
   fileSelection_.OpenOutputFiles();
   SaveSettings();
@@ -184,6 +193,9 @@ void OrvanProgram::PrepareEvaluation() {
     ReportRecordFailure(failure.what(), false);
   } catch (const common::RunTimeError& failure) {
     ReportRecordFailure(std::string(kRecordFault) + failure.what(), false);
+  } catch (const WorkFileError& failure) {
+    ReportRecordFailure(failure.what(), true);
+    return;
   } catch (const platform::FileError& failure) {
     ReportRecordFailure(std::string(kInputReadFailed) + failure.what(), true);
     return;
@@ -235,7 +247,14 @@ void OrvanProgram::EvaluateRecord() {
   inputs.date = runtime_.GetClock().DateText();
   evaluation::EvaluateRecord(record_, inputs);
   runtime_.Step();
-  WriteScratchPad(std::string(kScratchPadName), record_.sheetLines);
+  try {
+    WriteScratchPad(std::string(kScratchPadName), record_.sheetLines);
+  } catch (const platform::FileError& failure) {
+    // The work file failed, not the input file.
+    std::string problem = ScratchPadProblem();
+    if (problem.empty()) problem = failure.what();
+    throw WorkFileError(std::string(kWorkFileFailed) + problem);
+  }
   ++evaluatedRecords_;
   runtime_.Step();
 
@@ -248,6 +267,13 @@ void OrvanProgram::EvaluateRecord() {
     notice_ = outcome.messages.empty() ? std::string(kResultNotStored) : outcome.messages.front();
   }
   runtime_.Step();
+}
+
+void OrvanProgram::NoteWorkFolder() {
+  const std::string& problem = fileSelection_.WorkFolderProblem();
+  if (problem.empty()) return;
+  runtime_.Beep();
+  notice_ = problem;
 }
 
 void OrvanProgram::ReportRecordFailure(const std::string& message, bool stop) {
@@ -335,6 +361,7 @@ void OrvanProgram::ChangeInputFile() {
   screen.Cls();
   ClearKeys(runtime_);
   fileSelection_.InputFileDialog();
+  NoteWorkFolder();
   ShowPanel();
 }
 

@@ -39,6 +39,9 @@ inline constexpr int kNoticeRow = 24;
 // menu waits.
 inline constexpr std::string_view kInputReadFailed = "Input file could not be read - evaluation stopped: ";
 inline constexpr std::string_view kRecordFault = "Record not evaluated: ";
+// The scratch sheet of a record could not be written (followed by what
+// stood in the way, naming the working folder).
+inline constexpr std::string_view kWorkFileFailed = "Evaluation stopped: ";
 inline constexpr std::string_view kBadInputFile = "Input file not evaluated, define new input file";
 
 class OrvanProgram {
@@ -77,6 +80,10 @@ class OrvanProgram {
   // A record's failure: the message with a beep, a wait, and (stop) the end
   // of an automatic run with the message kept under the panel.
   void ReportRecordFailure(const std::string& message, bool stop);
+  // After the input file was opened: when the working folder cannot take
+  // the scratch sheet, says so with a beep and keeps the message under the
+  // panel.
+  void NoteWorkFolder();
 
   void LoadSettings();
   void SaveSettings();

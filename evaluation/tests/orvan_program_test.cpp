@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "evaluation/file_selection.h"
 #include "evaluation/result_storage.h"
 #include "evaluation/tests/orvan_test_support.h"
+#include "platform/testing/faulty_disk.h"
 
 namespace evaluation {
 namespace {
@@ -560,6 +563,40 @@ TEST_F(OrvanProgramTest, StalledPrinterShowsNoMenuKeysAndExitDuringTheStallKeeps
   EXPECT_EQ(StoredResults(), 1);
   EXPECT_EQ(ResultName(2), "S1          ");
   Screen().SetRenderer(nullptr);
+}
+
+TEST_F(OrvanProgramTest, WorkingFolderThatCannotTakeTheScratchSheetIsNamedWhenTheInputIsChosen) {
+  WriteSettings(StoredRun());
+  WriteData({testing::StandardLine("S1"), testing::StandardLine("S2")});
+  platform::testing::FaultyDisk disk;
+  disk.DenyWriting("SCRATCH.PAD", EROFS);
+  Start();
+  const std::string problem = "SCRATCH.PAD cannot be written in " + platform::CurrentDirectory() + ": " +
+                              std::strerror(EROFS);
+  EXPECT_TRUE(program->Flags().inputReady);
+  EXPECT_EQ(program->Notice(), problem);
+  EXPECT_EQ(machine.speaker.Beeps(), 1);
+  EXPECT_FALSE(Turn());  // the menu waits, the message under the panel
+  EXPECT_EQ(Row(kNoticeRow).substr(0, 33), problem.substr(0, 33));
+
+  // GO all the same: the work file is blamed, not the input file, and the
+  // run stops.
+  Press(KeyCode::F8, Later(100));
+  ASSERT_TRUE(Turn());
+  EXPECT_FALSE(ScreenShows(std::string(kInputReadFailed)));
+  EXPECT_EQ(program->Notice(), "Evaluation stopped: " + problem);
+  EXPECT_FALSE(program->Flags().autoContinue);
+  EXPECT_EQ(StoredResults(), 0);
+
+  // Chosen again once the folder takes it: no complaint.
+  disk.Heal();
+  const int beeps = machine.speaker.Beeps();
+  Press(KeyCode::F6, Later(100));
+  Type("\r", Later(200));
+  Type("site\r", Later(300));
+  ExitAt(Later(1000));  // the titles blink now: the menu never runs dry
+  EXPECT_TRUE(program->Flags().inputReady);
+  EXPECT_EQ(machine.speaker.Beeps(), beeps);
 }
 
 TEST_F(OrvanProgramTest, RecordCutShortByTheEndOfTheFileIsReportedAndTheInputEnds) {
