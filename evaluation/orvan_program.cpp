@@ -120,6 +120,7 @@ void OrvanProgram::Startup() {
   SaveSettings();
   fileSelection_.OpenOutputFiles();
   SaveSettings();
+  panel_.AskOutOfRange();
   ShowPanel();
 }
 
@@ -168,6 +169,7 @@ void OrvanProgram::EvaluationMenu() {
 }
 
 void OrvanProgram::PrepareEvaluation() {
+  platform::TextScreen& screen = runtime_.Screen();
   notice_.clear();
   try {
     if (files_.reader.AtEnd()) {
@@ -177,6 +179,10 @@ void OrvanProgram::PrepareEvaluation() {
     numerics::EditOrientParams(runtime_, ParamFile(), P_, numerics::kLoadParams);
     numerics::SelectFactors(runtime_, ParamFile(), factors_, numerics::kLoadFactors);
     LoadSettings();
+    if (panel_.AskOutOfRange()) {
+      screen.Cls();
+      screen.Locate(kTextTop, 1);
+    }
     runtime_.Step();
     valueCount_ = settings_.quickMethod ? kQuickValueCount : kStandardValueCount;
     if (flags_.formatCheckPending) {

@@ -157,6 +157,29 @@ void SettingsPanel::EnterVolume(int item) {
   }
 }
 
+bool SettingsPanel::AskOutOfRange() {
+  if (settings_.actualVolume >= 0 && settings_.actualVolume <= kActualVolumeLimit) return false;
+  platform::TextScreen& screen = runtime_.Screen();
+  screen.Color(colours_.panelFill, 0);
+  const std::string shade(platform::kScreenColumns, kShade);
+  for (int row = kPanelFillTop; row <= kPanelFillBottom; ++row) screen.PutText(row, 1, shade);
+  DrawFrame();
+  DrawItems(kActualVolumeItem, true);
+  runtime_.Beep();
+  screen.Color(7, 0);
+  screen.PutText(kPanelReasonRow, 1, std::string(platform::kScreenColumns, ' '));
+  screen.PutText(kPanelReasonRow, 1,
+                 std::string(kStoredVolumeOutOfRange) + common::MessageNumber(settings_.actualVolume) +
+                     std::string(kEnterItAgain));
+  EnterVolume(kActualVolumeItem);
+  screen.Color(7, 0);
+  screen.PutText(kPanelReasonRow, 1, std::string(platform::kScreenColumns, ' '));
+  DrawItems(0, false);
+  save_();
+  screen.Color(7, 0);
+  return true;
+}
+
 void SettingsPanel::Run(PanelMode mode) {
   platform::TextScreen& screen = runtime_.Screen();
   screen.Color(colours_.panelFill, 0);

@@ -65,6 +65,12 @@ inline constexpr char kDoubleBottomRight = '\xBC';  // 188
 
 inline constexpr int kActualVolumeLimit = 20;
 
+// Shown on row 24 while a stored actual volume outside 0 to 20 is asked for
+// again: the text, the stored value, then kEnterItAgain.
+inline constexpr std::string_view kStoredVolumeOutOfRange = "ORVAN.SAV holds the actual volume";
+inline constexpr std::string_view kEnterItAgain = ", outside 0 to 20: enter it again";
+inline constexpr int kPanelReasonRow = 24;
+
 enum class PanelMode { Show = 0, Edit = 1 };
 
 class SettingsPanel {
@@ -78,6 +84,13 @@ class SettingsPanel {
   // operator changes them until SAVE, its hot letter or Esc; every change is
   // then saved, however the panel was left. Both end white on black.
   void Run(PanelMode mode);
+
+  // A setting as loaded that the panel's entry would refuse (an actual
+  // volume outside 0 to 20) counts as missing: the panel is drawn with that
+  // item current and the reason on row 24, and its entry runs as if the
+  // operator had chosen it; then the settings are saved. Returns false, with
+  // nothing drawn, when every setting is in range.
+  bool AskOutOfRange();
 
  private:
   void DrawFrame();

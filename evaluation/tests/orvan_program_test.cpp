@@ -599,6 +599,30 @@ TEST_F(OrvanProgramTest, WorkingFolderThatCannotTakeTheScratchSheetIsNamedWhenTh
   EXPECT_EQ(machine.speaker.Beeps(), beeps);
 }
 
+TEST_F(OrvanProgramTest, ActualVolumeOutOfRangeInTheSettingsFileIsAskedForBeforeItIsUsed) {
+  EvaluationSettings s = StoredRun();
+  s.actualVolume = 25;
+  WriteSettings(s);
+  WriteData({testing::StandardLine("S1"), testing::StandardLine("S2")});
+  Type("8\r", 2500);  // asked at start-up
+  Start();
+  EXPECT_EQ(program->Settings().actualVolume, 8);
+  EXPECT_EQ(SavedSettings().actualVolume, 8);
+
+  // Changed behind the program's back before a record: asked again, and the
+  // record is evaluated with the volume entered.
+  s.actualVolume = -3;
+  WriteSettings(s);
+  Press(KeyCode::F8, Later(100));
+  Type("10\r", Later(300));
+  ASSERT_TRUE(Turn());
+  EXPECT_EQ(SavedSettings().actualVolume, 10);
+  EXPECT_EQ(program->EvaluatedRecords(), 1);
+  EXPECT_EQ(program->LastRecord().record.specimenName.substr(0, 2), "S1");
+  EXPECT_EQ(StoredResults(), 1);
+  EXPECT_TRUE(machine.keyboard.Empty());
+}
+
 TEST_F(OrvanProgramTest, RecordCutShortByTheEndOfTheFileIsReportedAndTheInputEnds) {
   WriteSettings(StoredRun());
   std::string cut = testing::StandardLine("S2");

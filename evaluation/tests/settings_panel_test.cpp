@@ -239,5 +239,44 @@ TEST_F(SettingsPanelTest, NominalVolumeIsNotLimitedButAnActualVolumeOutOfRangeSt
   EXPECT_EQ(settings.nominalVolume, 3);
 }
 
+TEST_F(SettingsPanelTest, StoredSettingsOutOfRangeAskForTheActualVolumeAlone) {
+  struct Case {
+    float actualVolume;
+    float nominalVolume;
+    bool asked;
+  };
+  const Case cases[] = {{25, 10, true}, {-1, 10, true}, {20.01f, 10, true}, {20, 10, false},
+                        {0, 10, false}, {9.99f, -5, false}, {9.99f, 1000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.actualVolume);
+    platform::testing::FakeMachine m;
+    EvaluationSettings loaded;
+    loaded.actualVolume = c.actualVolume;
+    loaded.nominalVolume = c.nominalVolume;
+    std::vector<EvaluationSettings> saves;
+    SettingsPanel p(m.runtime, loaded, colours, [] {}, [&] { saves.push_back(loaded); });
+    std::vector<std::string> reason;
+    m.runtime.Bind(platform::Trap::Timer, [&] { reason.push_back(m.screen.Row(24)); });
+    m.runtime.SetTimerPeriod(1.0);
+    m.runtime.SetTrap(platform::Trap::Timer, platform::TrapState::On);
+    m.keyboard.Type("7.5\r", 1500);
+    EXPECT_EQ(p.AskOutOfRange(), c.asked);
+    if (!c.asked) {
+      EXPECT_TRUE(saves.empty());
+      EXPECT_EQ(loaded.actualVolume, c.actualVolume);
+      continue;
+    }
+    EXPECT_EQ(loaded.actualVolume, 7.5f);
+    EXPECT_EQ(loaded.nominalVolume, c.nominalVolume);
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].actualVolume, 7.5f);
+    ASSERT_GE(reason.size(), 1u);
+    EXPECT_EQ(reason[0].substr(0, 33), kStoredVolumeOutOfRange);
+    EXPECT_NE(reason[0].find(std::string(kEnterItAgain)), std::string::npos);
+    EXPECT_EQ(m.screen.Row(24), std::string(80, ' '));  // gone once entered
+    EXPECT_TRUE(m.keyboard.Empty());
+  }
+}
+
 }  // namespace
 }  // namespace evaluation
