@@ -188,7 +188,52 @@ EntryResult Entry(platform::Runtime& runtime, ParamFactorFile& file, FactorSelec
   }
 }
 
+// The entry of the slots given (stored factors outside the catalogue), named
+// above the list; the other slots keep what they hold.
+EntryResult RepairEntry(platform::Runtime& runtime, ParamFactorFile& file, FactorSelection& selection,
+                        const std::vector<int>& slots) {
+  platform::TextScreen& screen = runtime.Screen();
+  const common::AnswerKind kinds[] = {common::AnswerKind::Number, common::AnswerKind::Text};
+  ShowList(screen, selection);
+  std::string reason(kStoredFactorsOutOfRange);
+  for (int i : slots) reason += "  [" + std::to_string(i) + "] " + std::to_string(selection.factorNumbers(i));
+  screen.PutText(kCountRow, 1, reason);
+  common::BoundedVector<std::int16_t> numbers = selection.factorNumbers;
+  common::BoundedVector<std::string> labels = selection.factorLabels;
+  int column = 1;
+  for (int i : slots) {
+    for (;;) {
+      if (column > kLastEntryColumn) {
+        screen.PutText(kEntryRow, 1, std::string(kBlankToColumn, ' '));
+        column = 1;
+      }
+      screen.Locate(kEntryRow, column);
+      const std::vector<common::AnswerItem> items = common::AskAnswer(runtime, "", kinds);
+      const int number = TypedWholeNumber(items[0].number);
+      if (number < 1 || number > kFactorCatalogueSize) {
+        runtime.Beep();
+        screen.PutText(kEntryRow, column, std::string(static_cast<std::size_t>(kBlankToColumn - column + 1), ' '));
+        continue;
+      }
+      numbers(i) = static_cast<std::int16_t>(number);
+      labels(i) = items[1].text;
+      column += static_cast<int>(items[1].text.size()) + 7;
+      break;
+    }
+  }
+  return Save(runtime, file, numbers, labels) ? EntryResult::Saved : EntryResult::NotSaved;
+}
+
 }  // namespace
+
+std::vector<int> OutOfRangeFactors(const FactorSelection& selection) {
+  std::vector<int> slots;
+  for (int i = 1; i <= selection.factorCount && i <= kFactorSlots; ++i) {
+    const int number = selection.factorNumbers(i);
+    if (number < 1 || number > kFactorCatalogueSize) slots.push_back(i);
+  }
+  return slots;
+}
 
 std::string StoredLabel(std::string_view typed) {
   std::string label(typed.substr(0, kFactorLabelWidth));
@@ -219,7 +264,15 @@ void SaveFactorSelection(ParamFactorFile& file, const common::BoundedVector<std:
 void SelectFactors(platform::Runtime& runtime, ParamFactorFile& file, FactorSelection& selection, int mode) {
   platform::TextScreen& screen = runtime.Screen();
   file.Reload();
-  if (mode == kLoadFactors && file.HoldsMarker(kFactorMarkerRecord)) {
+  // Stored factors in use outside the catalogue count as missing.
+  std::vector<int> refused;
+  if (file.HoldsMarker(kFactorMarkerRecord)) {
+    FactorSelection stored;
+    LoadFactorSelection(file, stored);
+    refused = OutOfRangeFactors(stored);
+    if (!refused.empty()) selection = stored;
+  }
+  if (mode == kLoadFactors && file.HoldsMarker(kFactorMarkerRecord) && refused.empty()) {
     LoadFactorSelection(file, selection);
     screen.Locate(kWindowTop, 1);
     return;
@@ -227,6 +280,11 @@ void SelectFactors(platform::Runtime& runtime, ParamFactorFile& file, FactorSele
   DialogWindow window(screen);
   bool saved = true;
   for (;;) {
+    if (!refused.empty()) {
+      saved = RepairEntry(runtime, file, selection, refused) == EntryResult::Saved;
+      refused.clear();
+      continue;
+    }
     if (file.HoldsMarker(kFactorMarkerRecord)) {
       LoadFactorSelection(file, selection);
       Show(screen, selection);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/arrays.h"
 #include "numerics/param_factor_file.h"
@@ -42,6 +43,14 @@ inline constexpr std::string_view kFactorsSaved = "Factors saved";
 inline constexpr std::string_view kLegend[] = {"k=(k1+k2+k3)/3", "n1=ln(k1)", "n2=ln(k2)", "n3=ln(n3)",
                                                "n=(n1+n2+n3)/3"};
 
+// Shown at row 22 above the list when stored factors in use hold numbers
+// outside the catalogue, followed by each of them as "  [<slot>] <number>".
+inline constexpr std::string_view kStoredFactorsOutOfRange = "PAFA.SAV holds factor numbers out of range:";
+
+// The slots among the first factorCount whose number is outside the
+// catalogue (1 to 38).
+std::vector<int> OutOfRangeFactors(const FactorSelection& selection);
+
 // A label as stored: cut to its first 8 characters, right-aligned in 8.
 std::string StoredLabel(std::string_view typed);
 
@@ -55,7 +64,10 @@ void SaveFactorSelection(ParamFactorFile& file, const common::BoundedVector<std:
 // Every call reads PAFA.SAV anew (a change made to the file since the last
 // call holds). Mode 0 with a stored selection: silent load. Otherwise the
 // dialog: the stored selection with "Any changes [Y/N] ? ", or the catalogue
-// list and the entry when nothing is stored. The caller of the dialog gives
+// list and the entry when nothing is stored. A stored selection with
+// factors in use outside the catalogue counts as not stored: the list is
+// shown with those slots named, and only their number and label are asked
+// for again; the other slots keep what they hold. The caller of the dialog gives
 // it the whole screen (rows 1-25); when it runs inside a window that starts
 // below row 1 (a silent load that found nothing stored), the window is
 // widened to rows 1-24 for the dialog and set back afterwards.

@@ -248,6 +248,48 @@ TEST_F(FactorDialog, SilentLoadWithoutStoredSelectionRunsTheDialogOnTheWholeWind
   EXPECT_EQ(machine.screen.CursorRow(), 3);
 }
 
+TEST_F(FactorDialog, StoredFactorsOutsideTheCatalogueAreAskedForAgainAndNoOthers) {
+  struct Case {
+    std::string numbers;
+    std::initializer_list<std::string_view> answers;
+    std::vector<int> after;            // the numbers of the eight slots afterwards
+    std::vector<std::string> labels;   // the labels of the first three
+  };
+  const Case cases[] = {
+      {Numbers({4, 45, 1, 0, 0, 0, 0, 0}), {"30,T\r", "n"}, {4, 30, 1, 0, 0, 0, 0, 0}, {"P", "T", "F"}},
+      {Numbers({4, 9, -2, 0, 0, 0, 0, 0}), {"12,T\r", "n"}, {4, 9, 12, 0, 0, 0, 0, 0}, {"P", "L", "T"}},
+      {Numbers({50, 9, 39, 0, 0, 0, 0, 0}), {"1,A\r", "45,B\r", "2,B\r", "n"}, {1, 9, 2, 0, 0, 0, 0, 0},
+       {"A", "L", "B"}},
+      // Beyond the first empty slot a number is not in use: nothing is asked.
+      {Numbers({4, 0, 45, 0, 0, 0, 0, 0}), {}, {4, 0, 45, 0, 0, 0, 0, 0}, {"P", "L", "F"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.numbers);
+    TempDir fresh;
+    fresh.Write("PAFA.SAV",
+                kParamGroup + c.numbers + kMarker + Labels({"P", "L", "F", "0", "0", "0", "0", "0"}) + kMarker);
+    FakeMachine m;
+    m.screen.SetViewport(3, 24);
+    ParamFactorFile file(fresh.File("PAFA.SAV"));
+    FactorSelection loaded;
+    Answer(m, c.answers);
+    SelectFactors(m.runtime, file, loaded, kLoadFactors);
+    EXPECT_TRUE(m.keyboard.Empty());
+    for (int i = 1; i <= kFactorSlots; ++i) EXPECT_EQ(loaded.factorNumbers(i), c.after[i - 1]) << i;
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(loaded.factorLabels(i), StoredLabel(c.labels[i - 1])) << i;
+    EXPECT_EQ(m.screen.ViewportTop(), 3);
+  }
+}
+
+TEST_F(FactorDialog, StoredFactorsOutsideTheCatalogueAreNamedAboveTheEntry) {
+  Store(Numbers({50, 9, 39, 0, 0, 0, 0, 0}) + kMarker + Labels({"P", "L", "F", "0", "0", "0", "0", "0"}) + kMarker);
+  ParamFactorFile file(PafaPath());
+  Answer(machine, {"1,A\r"});
+  EXPECT_THROW(SelectFactors(machine.runtime, file, selection, kLoadFactors), ScriptExhausted);
+  EXPECT_EQ(ScreenRow(machine.screen, 22), "PAFA.SAV holds factor numbers out of range:  [1] 50  [3] 39");
+  EXPECT_EQ(ScreenRow(machine.screen, 23), "? 1,A   ?");  // the next prompt at column 9
+}
+
 TEST_F(FactorDialog, FailedSaveIsReportedUnderTheSelection) {
   const std::string sub = dir.File("sub");
   std::filesystem::create_directory(sub);
