@@ -163,9 +163,13 @@ TensorResultRecord DecodeTensorResultRecord(std::string_view bytes) {
 
 int WriteTensorResult(platform::RecordFile& resultFile, const std::string& resultHeaderText,
                       const TensorResultRecord& record) {
+  if (!resultFile.IsOpen()) throw StorageError(std::string(kResultNotStored));
+  // The header and the record are one change: when a later write of the two
+  // fails, what an earlier one added is cut back off.
+  std::int64_t lengthBefore = -1;
   try {
-    if (!resultFile.IsOpen()) throw StorageError(std::string(kResultNotStored));
-    if (resultFile.Length() == 0) {
+    lengthBefore = resultFile.Length();
+    if (lengthBefore == 0) {
       TensorResultHeader fresh;
       fresh.resultHeaderText = HeaderText(resultHeaderText);
       resultFile.Write(1, EncodeTensorResultHeader(fresh));
@@ -180,6 +184,11 @@ int WriteTensorResult(platform::RecordFile& resultFile, const std::string& resul
     resultFile.Write(1, EncodeTensorResultHeader(header));
     return n;
   } catch (const platform::FileError&) {
+    try {
+      if (lengthBefore >= 0) resultFile.CutBack(lengthBefore);
+    } catch (const platform::FileError&) {
+      // What failed first is what the operator is told.
+    }
     throw StorageError(std::string(kResultNotStored));
   }
 }

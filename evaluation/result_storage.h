@@ -88,7 +88,7 @@ class StorageError : public std::runtime_error {
 // below 2 or of 32767 (the record would overwrite the header, or the next
 // number cannot be held) writes nothing and throws StorageError
 // (kBadResultHeader); a failed read or write throws StorageError
-// (kResultNotStored). Returns n.
+// (kResultNotStored) and leaves the file as it was. Returns n.
 int WriteTensorResult(platform::RecordFile& resultFile, const std::string& resultHeaderText,
                       const TensorResultRecord& record);
 

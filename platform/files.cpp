@@ -580,6 +580,18 @@ void RecordFile::Write(std::int64_t recordNumber, std::string_view data) {
   }
 }
 
+void RecordFile::CutBack(std::int64_t length) {
+  if (fd_ < 0) Fail("Cannot write", path_, "the file is not open");
+  if (length < 0 || Length() <= length) return;
+  if (readOnly_) Fail("Cannot write", path_, "the file is write-protected");
+  if (ftruncate(fd_, static_cast<off_t>(length)) != 0) Fail("Cannot write", path_, Reason());
+  if (policy_ == SyncPolicy::EachRecord) {
+    SyncData(fd_, path_);
+  } else {
+    unsynced_ = true;
+  }
+}
+
 std::int64_t RecordFile::Length() const {
   struct stat st {};
   if (fd_ < 0 || fstat(fd_, &st) != 0)

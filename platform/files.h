@@ -165,6 +165,10 @@ class RecordFile {
   // data is cut or padded with blanks to the record length.
   void Write(std::int64_t recordNumber, std::string_view data);
   std::int64_t Length() const;  // bytes
+  // Cuts the file back to length bytes, when it is longer: records that
+  // were written as part of a group that could not be written whole. Synced
+  // as the policy says. Throws FileError.
+  void CutBack(std::int64_t length);
 
  private:
   int fd_ = -1;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -263,6 +264,44 @@ TEST_F(ResultFilesTest, SheetThatCannotBeWrittenWholeLeavesTheSheetsFileAsItWas)
   // Once there is room again, the next sheet follows the last form-feed line.
   Store(second, false, true);
   EXPECT_EQ(dir.Read("OUT.ASA"), before + SheetText(second.sheetLines) + "\f\r\n");
+}
+
+// Fails the n-th write to the result file from now on, writing nothing.
+class FailingResultWrite : public platform::FileHooks {
+ public:
+  explicit FailingResultWrite(int n) : n_(n), previous_(platform::SetFileHooks(this)) {}
+  ~FailingResultWrite() override { platform::SetFileHooks(previous_); }
+  int Before(Call& call) override {
+    if (call.operation != Operation::Write || !platform::testing::PathMatches(call.path, "OUT.QRV")) return 0;
+    if (++writes_ != n_) return 0;
+    call.bytes = 0;
+    return ENOSPC;
+  }
+
+ private:
+  int n_;
+  int writes_ = 0;
+  platform::FileHooks* previous_;
+};
+
+TEST_F(ResultFilesTest, ResultOrHeaderThatCannotBeWrittenLeavesTheResultFileAsItWas) {
+  // An empty file gets its header, the record and the header again; a file
+  // with results the record and the header.
+  for (int results : {0, 1}) {
+    for (int failing = 1; failing <= (results == 0 ? 3 : 2); ++failing) {
+      SCOPED_TRACE(std::to_string(results) + " results, write " + std::to_string(failing) + " fails");
+      TempDir fresh;
+      platform::RecordFile file(fresh.File("OUT.QRV"), kResultRecordLength);
+      for (int r = 0; r < results; ++r) WriteTensorResult(file, headerText, MakeTensorResultRecord(EvaluatedFixture()));
+      const std::string before = fresh.Read("OUT.QRV");
+      {
+        FailingResultWrite failure(failing);
+        EXPECT_THROW(WriteTensorResult(file, headerText, MakeTensorResultRecord(EvaluatedFixture())), StorageError);
+      }
+      EXPECT_EQ(fresh.Read("OUT.QRV"), before);
+      EXPECT_EQ(WriteTensorResult(file, headerText, MakeTensorResultRecord(EvaluatedFixture())), results + 2);
+    }
+  }
 }
 
 TEST_F(ResultFilesTest, ResultRecordThatCannotBeWrittenLeavesTheResultFileAsItWas) {
