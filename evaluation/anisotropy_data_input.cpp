@@ -224,7 +224,7 @@ void ReadMeasurementRecord(AnisotropyDataReader& reader, int valueCount, Anisotr
     lineEnded = item->endsLine;
   }
   if (why.empty() && !lineEnded) {
-    why = std::string(kMoreValues) + std::to_string(valueCount) + std::string(kValuesOnLine);
+    why = std::string(kMoreValues) + std::to_string(valueCount) + std::string(kValuesSuffix);
   }
   if (!why.empty()) {
     // Back in step: the next record begins at the start of a line, and a

@@ -55,7 +55,7 @@ inline constexpr std::string_view kNotANumber = " where a number belongs";
 inline constexpr std::string_view kValuesExpected = " values, ";
 inline constexpr std::string_view kExpected = " expected";
 inline constexpr std::string_view kMoreValues = "more than ";
-inline constexpr std::string_view kValuesOnLine = " values";
+inline constexpr std::string_view kValuesSuffix = " values";
 
 // A record that cannot be evaluated. what() is the line shown to the
 // operator; the record is skipped and the run goes on with the next one (the
