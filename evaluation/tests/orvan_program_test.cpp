@@ -623,6 +623,32 @@ TEST_F(OrvanProgramTest, ActualVolumeOutOfRangeInTheSettingsFileIsAskedForBefore
   EXPECT_TRUE(machine.keyboard.Empty());
 }
 
+TEST_F(OrvanProgramTest, FullDiskStopsTheRunWithBothResultFilesWholeAndGoGoesOnOnceThereIsRoom) {
+  WriteSettings(StoredRun());
+  WriteData({testing::StandardLine("S1"), testing::StandardLine("S2"), testing::StandardLine("S3")});
+  Start();
+  Press(KeyCode::F8);
+  ASSERT_TRUE(Turn());
+  const std::string sheetsBefore = dir.Read("RES.ASA");
+  {
+    platform::testing::FaultyDisk disk;
+    disk.FailNextWrite("RES.ASA", sheetsBefore.size() - 19);  // most of the next sheet
+    ASSERT_TRUE(Turn());
+  }
+  EXPECT_FALSE(program->Flags().autoContinue);
+  EXPECT_EQ(program->Notice(), kSheetNotStored);
+  EXPECT_EQ(dir.Read("RES.ASA"), sheetsBefore);
+  EXPECT_EQ(StoredResults(), 2);  // S2's result record went in before its sheet failed
+
+  Press(KeyCode::F8, Later(100));
+  ASSERT_TRUE(Turn());
+  EXPECT_EQ(SheetNames(), (std::vector<std::string>{"S1", "S3"}));
+  EXPECT_EQ(ResultName(4), "S3          ");
+  const std::string sheets = dir.Read("RES.ASA");
+  EXPECT_EQ(sheets.substr(sheetsBefore.size() - 3, 3), "\f\r\n");
+  EXPECT_EQ(sheets.substr(sheets.size() - 3), "\f\r\n");
+}
+
 TEST_F(OrvanProgramTest, RecordCutShortByTheEndOfTheFileIsReportedAndTheInputEnds) {
   WriteSettings(StoredRun());
   std::string cut = testing::StandardLine("S2");
