@@ -413,6 +413,13 @@ void TextFile::WriteSynced(std::string_view text) {
   }
 }
 
+void TextFile::Empty() {
+  if (file_ == nullptr) Fail("Cannot write", path_, "the file is not open");
+  if (mode_ == Mode::Read) Fail("Cannot write", path_, "the file is open for reading");
+  int fd = fileno(file_);
+  if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) < 0) Fail("Cannot write", path_, Reason());
+}
+
 void TextFile::CutBack(std::int64_t length) noexcept {
   int fd = fileno(file_);
   // Best effort: the write's own failure is what the caller is told.

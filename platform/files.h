@@ -118,6 +118,10 @@ class TextFile {
   void WriteLine(std::string_view text = {});
   // Write and Sync as one: when either fails the file is cut back as above.
   void WriteSynced(std::string_view text);
+  // Cuts a file open for writing to length 0, so that the next Write starts
+  // it afresh; on the disk at Sync() or Close(), like the writes. Throws
+  // FileError.
+  void Empty();
   void Sync();
   std::int64_t Length() const;  // bytes
 

@@ -202,6 +202,20 @@ TEST(TextFileTest, MovedFileKeepsItsStateAndOneOwner) {
   EXPECT_EQ(third.Path(), file);
 }
 
+TEST(TextFileTest, EmptiedFileIsWrittenAfreshFromItsStart) {
+  TempDir dir;
+  std::string file = dir.Put("SCRATCH.PAD", "");
+  TextFile pad(file, TextFile::Mode::Write);
+  pad.Write("a longer first sheet\r\n");
+  pad.Empty();
+  pad.Write("second\r\n");
+  EXPECT_EQ(FileBytes(file), "second\r\n");
+  pad.Empty();
+  EXPECT_EQ(FileBytes(file), "");
+  TextFile input(file, TextFile::Mode::Read);
+  EXPECT_THROW(input.Empty(), FileError);
+}
+
 TEST(RecordFileTest, OpeningCreatesAMissingFileAndReadsPastTheEndAreZeros) {
   TempDir dir;
   std::string file = dir / "SITE.MKA";
