@@ -188,19 +188,26 @@ void SetDefaultSettings(EvaluationSettings& settings) {
 void SettingsStore::Load(EvaluationSettings& settings) const {
   // The file no longer holds what is in force: keep the values in memory.
   if (saveFailed_) return;
-  std::vector<std::string> lines;
-  try {
-    platform::TextFile file(path_, platform::TextFile::Mode::Read);
-    while (std::optional<std::string> line = file.ReadLine()) lines.push_back(std::move(*line));
-  } catch (const platform::FileError&) {
-    SetDefaultSettings(settings);
-    return;
+  const std::optional<platform::FileIdentity> now = platform::IdentifyFile(path_);
+  if (!now || now != readIdentity_) {
+    readIdentity_.reset();
+    std::vector<std::string> lines;
+    try {
+      platform::TextFile file(path_, platform::TextFile::Mode::Read);
+      while (std::optional<std::string> line = file.ReadLine()) lines.push_back(std::move(*line));
+    } catch (const platform::FileError&) {
+      SetDefaultSettings(settings);
+      return;
+    }
+    readLines_ = std::move(lines);
+    readIdentity_ = now;
   }
-  ParseSettingsLines(lines, settings);
+  ParseSettingsLines(readLines_, settings);
 }
 
 bool SettingsStore::Save(const EvaluationSettings& settings) {
   try {
+    readIdentity_.reset();
     platform::ReplaceFileContents(path_, SettingsFileText(settings));
     saveFailed_ = false;
   } catch (const platform::FileError&) {

@@ -15,6 +15,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/files.h"
 
 namespace evaluation {
 
@@ -66,6 +69,9 @@ void SetDefaultSettings(EvaluationSettings& settings);
 
 // ORVAN.SAV in the current directory as the program keeps it. The file is
 // the reference: every load replaces the values in memory by the file's.
+// Its lines are read from the disk again only when the file changed there
+// since the last load (another inode, size or modification time, or no
+// file); otherwise the lines read last are taken again.
 // A save that cannot be written leaves the values in memory in force, and
 // loads keep them until a later save succeeds, so nothing the operator set
 // is lost while the disk is full or write-protected.
@@ -83,6 +89,9 @@ class SettingsStore {
  private:
   std::string path_;
   bool saveFailed_ = false;
+  // The lines of the last read and the file as it was then.
+  mutable std::optional<platform::FileIdentity> readIdentity_;
+  mutable std::vector<std::string> readLines_;
 };
 
 // The colours that follow from colorDisplay.

@@ -14,6 +14,8 @@ ParamFactorFile::ParamFactorFile(std::string path) : path_(std::move(path)) {
 
 void ParamFactorFile::Reload() {
   if (unsaved_) return;
+  const std::optional<platform::FileIdentity> now = platform::IdentifyFile(path_);
+  if (now && identity_ == now) return;
   try {
     platform::RecordFile file(path_, kParamFactorRecordLength);
     const std::int64_t length = file.Length();
@@ -24,8 +26,12 @@ void ParamFactorFile::Reload() {
     image.resize(static_cast<std::size_t>(length));
     image_ = std::move(image);
     readFailed_ = false;
+    // Taken before the read when there was a file: a change made while it
+    // was read is seen at the next load.
+    identity_ = now ? now : platform::IdentifyFile(path_);
   } catch (const platform::FileError&) {
     readFailed_ = true;
+    identity_.reset();
   }
 }
 
@@ -44,14 +50,21 @@ void ParamFactorFile::Write(int record, std::string_view data) {
   std::string bytes(data.substr(0, kParamFactorRecordLength));
   bytes.resize(kParamFactorRecordLength, ' ');
   const std::size_t start = static_cast<std::size_t>(record - 1) * kParamFactorRecordLength;
+  if (image_.size() >= start + kParamFactorRecordLength &&
+      image_.compare(start, kParamFactorRecordLength, bytes) == 0) {
+    return;
+  }
   if (image_.size() < start + kParamFactorRecordLength) image_.resize(start + kParamFactorRecordLength, '\0');
   image_.replace(start, kParamFactorRecordLength, bytes);
   unsaved_ = true;
 }
 
 void ParamFactorFile::Commit() {
+  if (!unsaved_ && identity_ && platform::IdentifyFile(path_) == identity_) return;
+  identity_.reset();
   platform::ReplaceFileContents(path_, image_);
   unsaved_ = false;
+  identity_ = platform::IdentifyFile(path_);
 }
 
 }  // namespace numerics

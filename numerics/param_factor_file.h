@@ -7,15 +7,20 @@
 // 25 the marker of the factor group. A group counts as written when its last
 // record holds exactly the marker.
 //
-// The file is kept as an image in memory, read anew from the disk at every
-// load (Reload), so that a change made to the file meanwhile (in the command
-// shell, say) holds for the next record. Each group is saved as a whole: the
+// The file is kept as an image in memory, read anew from the disk at a load
+// (Reload) when the file on the disk changed since it was last read or
+// written (another inode, size or modification time, or no file), so that a
+// change made to the file meanwhile (in the command shell, say) holds for
+// the next record. Each group is saved as a whole: the
 // new image goes to disk through a temporary file and a rename, so a save
 // that is interrupted or fails leaves the previous settings readable.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/files.h"
 
 namespace numerics {
 
@@ -37,9 +42,9 @@ class ParamFactorFile {
   const std::string& Path() const { return path_; }
   bool ReadFailed() const { return readFailed_; }
 
-  // Reads the file from the disk again. While a save has not reached the
-  // disk, the image holds the values in use and is kept; a read that fails
-  // keeps the image as well (ReadFailed() then holds).
+  // Reads the file from the disk again if it changed there. While a save has
+  // not reached the disk, the image holds the values in use and is kept; a
+  // read that fails keeps the image as well (ReadFailed() then holds).
   void Reload();
 
   // The 8 bytes of record number (from 1); a record beyond the end of the
@@ -52,8 +57,10 @@ class ParamFactorFile {
   // leaves them. The image then counts as unsaved until a Commit succeeds.
   void Write(int record, std::string_view data);
 
-  // Writes the image to the disk; throws platform::FileError when it cannot.
-  // The image keeps what was written either way.
+  // Writes the image to the disk, unless the disk holds it already (no
+  // record changed since the file was read or written, and the file is as
+  // it was then); throws platform::FileError when it cannot. The image keeps
+  // what was written either way.
   void Commit();
 
   // The whole image, byte for byte.
@@ -64,6 +71,8 @@ class ParamFactorFile {
   std::string image_;
   bool readFailed_ = false;
   bool unsaved_ = false;  // the image holds writes that the disk has not
+  // The file as it was when the image was last read from or written to it.
+  std::optional<platform::FileIdentity> identity_;
 };
 
 }  // namespace numerics
