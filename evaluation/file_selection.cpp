@@ -155,7 +155,9 @@ void FileSelection::OpenOutputFiles() {
     if (IllegalBaseName(settings_.outputBaseName)) {
       throw platform::FileError("Not a file name: " + settings_.outputBaseName);
     }
-    files_.resultFile = platform::RecordFile(resultName, kResultRecordLength);
+    // Results can be computed again from the data file: the program syncs
+    // them once per run, not per record.
+    files_.resultFile = platform::RecordFile(resultName, kResultRecordLength, platform::RecordFile::SyncPolicy::OnSync);
     files_.sheetsFile = platform::TextFile(sheetsName, platform::TextFile::Mode::Append);
     resultLength = files_.resultFile.Length();
     if (resultLength > 0) header = DecodeTensorResultHeader(files_.resultFile.Read(1));

@@ -141,6 +141,7 @@ void OrvanProgram::RecordLoopTurn() {
   } catch (const RecordKilled&) {
     // Whatever was in progress has been left; a record that had been read
     // is skipped, and an automatic run goes on with the next one.
+    SyncResults();
     ShowPanel();
   } catch (const ResumeAtMenu&) {
   }
@@ -158,6 +159,8 @@ void OrvanProgram::EvaluationMenu() {
     ShowMenuKeys(runtime_, ready);
     runtime_.Step();
     if (flags_.menuDone) break;
+    // What the run stored goes to the disk before the program waits.
+    SyncResults();
     // The operator's turn: the wait ends at a key or at the timer's tick.
     runtime_.Idle(platform::kForever);
     // Keys that no menu key took have no one to read them.
@@ -172,7 +175,7 @@ void OrvanProgram::PrepareEvaluation() {
   platform::TextScreen& screen = runtime_.Screen();
   notice_.clear();
   try {
-    if (files_.reader.AtEnd()) {
+    if (!heldRecord_ && files_.reader.AtEnd()) {
       EndOfInput();
       return;
     }
@@ -194,7 +197,10 @@ void OrvanProgram::PrepareEvaluation() {
         return;
       }
     }
-    EvaluateRecord();
+    if (!EvaluateRecord()) {
+      StopResultFileFull();
+      return;
+    }
   } catch (const RecordNotEvaluated& failure) {
     ReportRecordFailure(failure.what(), false);
   } catch (const common::RunTimeError& failure) {
@@ -222,15 +228,27 @@ void OrvanProgram::ArmRecordEvents() {
   runtime_.SetTrap(platform::Trap::F12, platform::TrapState::On);
 }
 
-void OrvanProgram::EvaluateRecord() {
+bool OrvanProgram::EvaluateRecord() {
   platform::TextScreen& screen = runtime_.Screen();
   record_ = RecordEvaluation{};
+  // A record held from a run that stopped at a full result file comes
+  // first, with the system it was read in.
+  if (heldRecord_) valueCount_ = heldRecord_->valueCount;
   record_.design = LoadDesignMatrices(valueCount_);
   ArmRecordEvents();
   runtime_.Step();
-  ReadMeasurementRecord(files_.reader, valueCount_, record_.record);
+  if (heldRecord_) {
+    record_.record = *heldRecord_;
+    heldRecord_.reset();
+  } else {
+    ReadMeasurementRecord(files_.reader, valueCount_, record_.record);
+  }
   ShowSpecimen(screen, record_.record);
   runtime_.Step();
+  if (settings_.toDisk && files_.resultFile.IsOpen() && ResultFileFull(files_.resultFile)) {
+    heldRecord_ = record_.record;
+    return false;
+  }
   FitTensor(record_.design, record_.record, record_.fit);
   NormaliseTensor(record_.record, settings_.actualVolume, settings_.nominalVolume, record_.fit);
   screen.PrintLine();
@@ -253,8 +271,9 @@ void OrvanProgram::EvaluateRecord() {
   inputs.date = runtime_.GetClock().DateText();
   evaluation::EvaluateRecord(record_, inputs);
   runtime_.Step();
+  resultsUnsynced_ = true;
   try {
-    WriteScratchPad(std::string(kScratchPadName), record_.sheetLines);
+    scratchPad_.Write(record_.sheetLines);
   } catch (const platform::FileError& failure) {
     // The work file failed, not the input file.
     std::string problem = ScratchPadProblem();
@@ -273,6 +292,38 @@ void OrvanProgram::EvaluateRecord() {
     notice_ = outcome.messages.empty() ? std::string(kResultNotStored) : outcome.messages.front();
   }
   runtime_.Step();
+  return true;
+}
+
+void OrvanProgram::SyncResults() {
+  if (!resultsUnsynced_) return;
+  try {
+    files_.resultFile.Sync();
+    files_.sheetsFile.Sync();
+    scratchPad_.Sync();
+    resultsUnsynced_ = false;
+  } catch (const platform::FileError& failure) {
+    // Kept unsynced: the next way out tries again.
+    flags_.autoContinue = false;
+    notice_ = std::string(kResultsNotOnDisk) + failure.what();
+    runtime_.Beep();
+    runtime_.Screen().Color(7, 0);
+    runtime_.Screen().PrintLine(notice_);
+  }
+}
+
+void OrvanProgram::StopResultFileFull() {
+  // Everything evaluated so far is stored: the run ends in order, and goes
+  // on with the held record once another result file is defined.
+  SyncResults();
+  const std::string message =
+      ResultFileFullMessage(settings_.outputBaseName + std::string(kResultFileExtension), heldRecord_->specimenName);
+  flags_.autoContinue = false;
+  runtime_.Beep();
+  runtime_.Screen().Color(7, 0);
+  runtime_.Screen().PrintLine(message);
+  if (notice_.empty()) notice_ = message;
+  TimedWait(runtime_, kRecordMessageWait);
 }
 
 void OrvanProgram::NoteWorkFolder() {
@@ -304,6 +355,8 @@ void OrvanProgram::EndOfInput() {
   fileSelection_.BlankTitleBar(kInputBarColumn);
   screen.Locate(kEndOfInputRow, 1);
   screen.PrintLine(kEndOfInput);
+  // The run's results go to the disk now; a failure is shown below.
+  SyncResults();
   flags_.autoContinue = false;
   TimedWait(runtime_, kEndOfInputWait);
 }
@@ -325,8 +378,9 @@ void OrvanProgram::StopBadInputFile() {
 
 void OrvanProgram::ViewHelpFile() {
   ClearKeys(runtime_);
-  // The sheet is written and copied in one go, so nothing needs closing
-  // for the viewer.
+  // The sheet is written and copied in one go; SCRATCH.PAD is closed (and
+  // so on the disk) while another program runs.
+  CloseScratchPad();
   platform::ProcessRunner& processes = runtime_.Processes();
   const std::vector<std::string> arguments{std::string(kHelpFile)};
   if (processes.Run(std::string(kHelpViewer), arguments) < 0) {
@@ -363,6 +417,8 @@ void OrvanProgram::EditSettings() {
 
 void OrvanProgram::ChangeInputFile() {
   platform::TextScreen& screen = runtime_.Screen();
+  // A record held from a full result file belongs to the file left.
+  heldRecord_.reset();
   screen.Color(7, 0);
   screen.Cls();
   ClearKeys(runtime_);
@@ -373,6 +429,7 @@ void OrvanProgram::ChangeInputFile() {
 
 void OrvanProgram::ChangeOutputFiles() {
   platform::TextScreen& screen = runtime_.Screen();
+  SyncResults();
   screen.Color(7, 0);
   screen.Cls();
   ClearKeys(runtime_);
@@ -396,12 +453,23 @@ void OrvanProgram::ExitEvaluation() {
   screen.Color(7, 0);
   screen.SetViewport(1, platform::kScreenRows);
   screen.Cls();
+  SyncResults();
   // The files close as the program object goes.
   throw platform::ProgramEnd{0};
 }
 
+void OrvanProgram::CloseScratchPad() {
+  try {
+    scratchPad_.Close();
+  } catch (const platform::FileError&) {
+    // The sheet has gone to the result sheets file already; the next sheet
+    // writes SCRATCH.PAD afresh.
+  }
+}
+
 void OrvanProgram::DosShell() {
   platform::TextScreen& screen = runtime_.Screen();
+  CloseScratchPad();
   screen.SetActivePage(kShellPage);
   screen.SetVisualPage(kShellPage);
   screen.Cls();

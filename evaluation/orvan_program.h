@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "evaluation/anisotropy_data_input.h"
 #include "evaluation/evaluation_control.h"
 #include "evaluation/evaluation_settings.h"
 #include "evaluation/file_selection.h"
@@ -43,6 +44,7 @@ inline constexpr std::string_view kRecordFault = "Record not evaluated: ";
 // stood in the way, naming the working folder).
 inline constexpr std::string_view kWorkFileFailed = "Evaluation stopped: ";
 inline constexpr std::string_view kBadInputFile = "Input file not evaluated, define new input file";
+inline constexpr std::string_view kResultsNotOnDisk = "Results could not be written to the disk: ";
 
 class OrvanProgram {
  public:
@@ -71,7 +73,14 @@ class OrvanProgram {
   // The menu loop: waits for the operator unless an automatic run goes on.
   void EvaluationMenu();
   void PrepareEvaluation();
-  void EvaluateRecord();
+  // False when the record was read but not evaluated because the result
+  // file is full; it is then held for the next run.
+  bool EvaluateRecord();
+  // Puts what the run wrote to the result files and SCRATCH.PAD on the disk;
+  // a failure is shown and kept as the notice.
+  void SyncResults();
+  // The end of an automatic run with a full result file.
+  void StopResultFileFull();
   void NextRecord();
   void EndOfInput();
   void StopBadInputFile();
@@ -102,6 +111,7 @@ class OrvanProgram {
   [[noreturn]] void KillRecord();
   [[noreturn]] void ExitEvaluation();
   void DosShell();
+  void CloseScratchPad();
 
   numerics::ParamFactorFile& ParamFile();
 
@@ -119,6 +129,12 @@ class OrvanProgram {
   numerics::FactorSelection factors_;
   int valueCount_ = 18;
   RecordEvaluation record_;
+  ScratchPad scratchPad_;
+  // Written to the result files or SCRATCH.PAD since the last sync.
+  bool resultsUnsynced_ = false;
+  // A record read but not evaluated (the result file was full): the next
+  // record of the run.
+  std::optional<AnisotropyRecord> heldRecord_;
   int evaluatedRecords_ = 0;
   std::string notice_;
 };

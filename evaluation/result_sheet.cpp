@@ -291,10 +291,25 @@ std::string SheetText(const std::vector<std::string>& lines) {
   return text;
 }
 
+void ScratchPad::Write(const std::vector<std::string>& lines) {
+  if (file_.IsOpen()) {
+    file_.Empty();
+  } else {
+    file_ = platform::TextFile(path_, platform::TextFile::Mode::Write);
+  }
+  file_.Write(SheetText(lines));
+}
+
+void ScratchPad::Sync() {
+  if (file_.IsOpen()) file_.Sync();
+}
+
+void ScratchPad::Close() { file_.Close(); }
+
 void WriteScratchPad(const std::string& path, const std::vector<std::string>& lines) {
-  platform::TextFile file(path, platform::TextFile::Mode::Write);
-  file.Write(SheetText(lines));
-  file.Close();
+  ScratchPad pad(path);
+  pad.Write(lines);
+  pad.Close();
 }
 
 }  // namespace evaluation

@@ -26,7 +26,7 @@
 //       (Clock::DateText)
 //     EvaluateRecord(rec, inputs)  -- statistics, second kind, coordinate
 //                                     systems and the sheet lines (pure)
-//     WriteScratchPad(kScratchPadName, rec.sheetLines)         (this header)
+//     ScratchPad::Write(rec.sheetLines)                        (this header)
 //     StoreResults(runtime, storage, rec, toPrinter, toDisk)   result_storage.h
 //   RecordNotEvaluated from any step: show what() (with a beep), skip the
 //   record, go on with the next one.
@@ -46,6 +46,7 @@
 #include "evaluation/tensor_fit.h"
 #include "numerics/factor_selection.h"
 #include "numerics/orientation_params.h"
+#include "platform/files.h"
 
 namespace evaluation {
 
@@ -145,9 +146,27 @@ void EvaluateRecord(RecordEvaluation& evaluation, const SheetInputs& inputs);
 // The sheet as a text: every line ended by CR LF.
 std::string SheetText(const std::vector<std::string>& lines);
 
-// Writes the sheet afresh to path (SCRATCH.PAD in the current directory), in
-// one go and closed before it returns, so the help key's handler has nothing
-// to close and no step can come between. Throws platform::FileError.
+// SCRATCH.PAD as a run holds it: every sheet replaces the one before, in
+// one go, so no step can come between. The file stays open from sheet to
+// sheet and reaches the disk at Sync() (the end of a run) or Close(); the
+// sheet can be computed again, so no record waits for the disk.
+class ScratchPad {
+ public:
+  explicit ScratchPad(std::string path = std::string(kScratchPadName)) : path_(std::move(path)) {}
+  // Throws platform::FileError.
+  void Write(const std::vector<std::string>& lines);
+  void Sync();
+  // Synced and closed (before another program may look at the file); the
+  // next Write opens it anew.
+  void Close();
+
+ private:
+  std::string path_;
+  platform::TextFile file_;
+};
+
+// Writes the sheet afresh to path, synced and closed before it returns.
+// Throws platform::FileError.
 void WriteScratchPad(const std::string& path, const std::vector<std::string>& lines);
 
 }  // namespace evaluation

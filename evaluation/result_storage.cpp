@@ -178,7 +178,8 @@ int WriteTensorResult(platform::RecordFile& resultFile, const std::string& resul
     const int n = header.nextFreeRecord;
     // Below 2 the result would overwrite the header; at the largest count the
     // next number cannot be held.
-    if (n < 2 || n == std::numeric_limits<std::int16_t>::max()) throw StorageError(std::string(kBadResultHeader));
+    if (n < 2) throw StorageError(std::string(kBadResultHeader));
+    if (n == kFullResultFileRecord) throw StorageError(std::string(kResultFileFull));
     resultFile.Write(n, EncodeTensorResultRecord(record));
     header.nextFreeRecord = static_cast<std::int16_t>(n + 1);
     resultFile.Write(1, EncodeTensorResultHeader(header));
@@ -199,12 +200,29 @@ void AppendSheet(platform::TextFile& sheetsFile, const std::vector<std::string>&
     std::string text = SheetText(lines);
     text += kFormFeedLine;
     text += "\r\n";
-    // Whole or not at all: a sheet that cannot be written and synced is cut
-    // back off the file, so the next sheet follows the last form-feed line.
-    sheetsFile.WriteSynced(text);
+    // Whole or not at all: a sheet that cannot be written is cut back off
+    // the file, so the next sheet follows the last form-feed line. The file
+    // reaches the disk when the run ends.
+    sheetsFile.Write(text);
   } catch (const platform::FileError&) {
     throw StorageError(std::string(kSheetNotStored));
   }
+}
+
+bool ResultFileFull(platform::RecordFile& resultFile) {
+  try {
+    if (resultFile.Length() == 0) return false;
+    return DecodeTensorResultHeader(resultFile.Read(1)).nextFreeRecord == kFullResultFileRecord;
+  } catch (const platform::FileError&) {
+    return false;
+  }
+}
+
+std::string ResultFileFullMessage(std::string_view fileName, std::string_view specimenName) {
+  std::string_view name = specimenName;
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  return "Result file " + std::string(fileName) + " is full with " + std::to_string(kResultFileCapacity) +
+         " results - not evaluated from specimen " + std::string(name) + " on";
 }
 
 void PrintSheet(platform::Printer& printer, const std::vector<std::string>& lines) {

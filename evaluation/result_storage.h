@@ -35,6 +35,13 @@ inline constexpr std::string_view kPrinterOffLine = "Printer is off line";
 inline constexpr std::string_view kResultNotStored = "Result file could not be written - result not stored";
 inline constexpr std::string_view kSheetNotStored = "Result sheets file could not be written - sheet not stored";
 inline constexpr std::string_view kBadResultHeader = "Result file header is damaged - result not stored";
+inline constexpr std::string_view kResultFileFull = "Result file is full - result not stored";
+
+// The header's count is a 16-bit integer: once it names this record, no
+// further result can be added, and the file holds kResultFileCapacity
+// results.
+inline constexpr int kFullResultFileRecord = 32767;
+inline constexpr int kResultFileCapacity = kFullResultFileRecord - 2;
 
 // Record 1 of the result file.
 struct TensorResultHeader {
@@ -85,17 +92,27 @@ class StorageError : public std::runtime_error {
 // 1 (nextFreeRecord 2, resultHeaderText as held in memory); then the number
 // n is read from record 1, the record written as record n and record 1
 // written back with n + 1 and its 62 bytes as read. A header with a number
-// below 2 or of 32767 (the record would overwrite the header, or the next
-// number cannot be held) writes nothing and throws StorageError
-// (kBadResultHeader); a failed read or write throws StorageError
-// (kResultNotStored) and leaves the file as it was. Returns n.
+// below 2 (the record would overwrite the header) writes nothing and throws
+// StorageError (kBadResultHeader), one of kFullResultFileRecord (the next
+// number cannot be held) StorageError (kResultFileFull); a failed read or
+// write throws StorageError (kResultNotStored) and leaves the file as it
+// was. Returns n.
 int WriteTensorResult(platform::RecordFile& resultFile, const std::string& resultHeaderText,
                       const TensorResultRecord& record);
 
-// Appends the sheet's lines and the form-feed line, each with CR LF, and
-// leaves them on the disk; a sheet that cannot be written whole leaves the
-// file as it was and throws StorageError (kSheetNotStored).
+// Appends the sheet's lines and the form-feed line, each with CR LF; a sheet
+// that cannot be written whole leaves the file as it was and throws
+// StorageError (kSheetNotStored). The sheets reach the disk when the program
+// syncs the file at the end of the run.
 void AppendSheet(platform::TextFile& sheetsFile, const std::vector<std::string>& lines);
+
+// True when the result file's header names kFullResultFileRecord: no
+// further result fits. An empty file is not full, nor one whose header
+// cannot be read (the write then reports it).
+bool ResultFileFull(platform::RecordFile& resultFile);
+// The message when the result file is full: its name, its count and the
+// first specimen that was not evaluated (the name without trailing blanks).
+std::string ResultFileFullMessage(std::string_view fileName, std::string_view specimenName);
 
 // Prints the sheet: each line with three blanks in front (printer column 4)
 // and CR LF, then the form-feed line. Throws platform::PrinterError when the

@@ -143,8 +143,15 @@ TEST_F(ResultFilesTest, NextRecordNumberComesFromTheFilesOwnHeader) {
   EXPECT_EQ(bytes.substr(64 * 6), kFixtureRecordBytes);
 }
 
-TEST_F(ResultFilesTest, DamagedHeaderIsReportedAndNothingIsOverwritten) {
-  for (const std::string& count : {Hex("01 00"), Hex("00 00"), Hex("FF FF"), Hex("FF 7F")}) {
+TEST_F(ResultFilesTest, DamagedOrFullHeaderIsReportedAndNothingIsOverwritten) {
+  const struct {
+    std::string count;
+    std::string_view message;
+  } cases[] = {{Hex("01 00"), kBadResultHeader},
+               {Hex("00 00"), kBadResultHeader},
+               {Hex("FF FF"), kBadResultHeader},
+               {Hex("FF 7F"), kResultFileFull}};  // 32765 results: the count cannot grow
+  for (const auto& [count, message] : cases) {
     SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(count[0])));
     const std::string header = count + std::string(62, 'x');
     qrv.Write(1, header);
@@ -155,7 +162,7 @@ TEST_F(ResultFilesTest, DamagedHeaderIsReportedAndNothingIsOverwritten) {
     EXPECT_TRUE(outcome.sheetStored);  // the sheet is kept all the same
     EXPECT_TRUE(outcome.stopRun);
     ASSERT_EQ(outcome.messages.size(), 1u);
-    EXPECT_EQ(outcome.messages[0], kBadResultHeader);
+    EXPECT_EQ(outcome.messages[0], message);
     EXPECT_EQ(machine.speaker.Beeps(), beepsBefore + 1);
     EXPECT_EQ(dir.Read("OUT.QRV"), header + std::string(64, 'r'));
   }
@@ -247,7 +254,7 @@ TEST_F(ResultFilesTest, SheetThatCannotBeWrittenWholeLeavesTheSheetsFileAsItWas)
   const Case cases[] = {
       {"disk full after most of the sheet", [&](auto& disk) { disk.FailNextWrite("OUT.ASA", sheetBytes - 19); }},
       {"disk full before the sheet", [](auto& disk) { disk.FailNextWrite("OUT.ASA", 0); }},
-      {"sync fails after the whole sheet", [](auto& disk) { disk.FailNextSync("OUT.ASA"); }},
+      // A sync that fails is the run's: see the program's tests.
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
