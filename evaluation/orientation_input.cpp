@@ -121,26 +121,75 @@ SpecimenOrientation MemoBookInput(platform::Runtime& runtime) {
   return orientation;
 }
 
+bool GeoFileCache::Refresh(const std::string& path) {
+  const std::optional<platform::FileIdentity> now = platform::IdentifyFile(path);
+  if (now && path == path_ && now == identity_) return true;
+  identity_.reset();
+  header_.clear();
+  records_.clear();
+  keys_.clear();
+  firstWithKey_.clear();
+  keyLengths_.fill(false);
+  path_ = path;
+  // The file is only read: a missing one is not created, and one without a
+  // whole header record counts as missing.
+  if (!now || now->size < static_cast<std::int64_t>(remanence::kGeoRecordLength)) return false;
+  platform::RecordFile file(path, remanence::kGeoRecordLength);
+  const std::int64_t count = file.Length() / static_cast<std::int64_t>(remanence::kGeoRecordLength);
+  if (count < 1) return false;
+  header_ = file.Read(1);
+  records_.reserve(static_cast<std::size_t>(count - 1));
+  for (std::int64_t r = 2; r <= count; ++r) records_.push_back(file.Read(r));
+  Index();
+  // Taken before the read: a change made meanwhile is seen at the next one.
+  identity_ = now;
+  return true;
+}
+
+void GeoFileCache::Index() {
+  keys_.reserve(records_.size());
+  for (const std::string& record : records_) keys_.push_back(remanence::GeoNameKey(record));
+  for (std::size_t i = 0; i < keys_.size(); ++i) {
+    // The first record with a key wins.
+    firstWithKey_.try_emplace(std::string_view(keys_[i]), static_cast<int>(i) + 2);
+    keyLengths_[std::min(keys_[i].size(), keyLengths_.size() - 1)] = true;
+  }
+}
+
+int GeoFileCache::Find(std::string_view specimenName) const {
+  int found = 0;
+  const auto consider = [&](std::string_view piece) {
+    const auto it = firstWithKey_.find(piece);
+    if (it != firstWithKey_.end() && (found == 0 || it->second < found)) found = it->second;
+  };
+  // An empty key (a blank name field) occurs in every name.
+  if (keyLengths_[0]) consider({});
+  for (std::size_t length = 1; length < keyLengths_.size(); ++length) {
+    if (!keyLengths_[length]) continue;
+    for (std::size_t start = 0; start + length <= specimenName.size(); ++start) {
+      consider(specimenName.substr(start, length));
+    }
+  }
+  return found;
+}
+
 SpecimenOrientation LookupGeoRecord(const OrientationContext& context, std::string_view specimenName) {
   platform::TextScreen& screen = context.runtime.Screen();
   const std::string path = context.inputBaseName + std::string(kGeoFileExtension);
 
-  // The file is only read: a missing one is not created, and one without a
-  // whole header record counts as missing.
-  platform::RecordFile geoFile;
-  const std::optional<std::int64_t> length = platform::FileLength(path);
-  if (length && *length >= static_cast<std::int64_t>(remanence::kGeoRecordLength)) {
-    try {
-      geoFile = platform::RecordFile(path, remanence::kGeoRecordLength);
-    } catch (const platform::FileError&) {
-    }
+  GeoFileCache oneLookup;
+  GeoFileCache& geoFile = context.geoFile != nullptr ? *context.geoFile : oneLookup;
+  bool present = false;
+  try {
+    present = geoFile.Refresh(path);
+  } catch (const platform::FileError&) {
   }
-  if (!geoFile.IsOpen()) {
+  if (!present) {
     screen.PrintLine(std::string(kGeoFileLabel) + path + std::string(kNotFound));
     return TypedOrientation(context);
   }
 
-  const common::OrientationParams header = remanence::ParseGeoHeaderRecord(geoFile.Read(1));
+  const common::OrientationParams header = remanence::ParseGeoHeaderRecord(geoFile.HeaderRecord());
   for (int i = 1; i <= 4; ++i) context.P(i) = header(i);
   numerics::EditOrientParams(context.runtime, context.paramFile, context.P, numerics::kSaveParams);
   if (context.geoConfirmPending) {
@@ -149,13 +198,8 @@ SpecimenOrientation LookupGeoRecord(const OrientationContext& context, std::stri
   }
   context.runtime.Step();
 
-  const std::int64_t records = geoFile.Length() / static_cast<std::int64_t>(remanence::kGeoRecordLength);
   std::optional<remanence::GeoRecord> found;
-  for (std::int64_t r = 2; r <= records && !found; ++r) {
-    const std::string record = geoFile.Read(r);
-    if (GeoKeyInName(remanence::GeoNameKey(record), specimenName)) found = remanence::ParseGeoRecord(record);
-  }
-  geoFile.Close();
+  if (const int r = geoFile.Find(specimenName); r != 0) found = remanence::ParseGeoRecord(geoFile.Record(r));
   if (!found) {
     // The name field is shown whole, its trailing blanks included.
     screen.PrintLine(std::string(kRecordLabel) + std::string(specimenName) + std::string(kNotFound));

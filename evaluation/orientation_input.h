@@ -7,14 +7,19 @@
 // plane azimuths, and a plane without a fold line gets its default line
 // along the strike.
 
+#include <array>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "common/records.h"
 #include "evaluation/evaluation_settings.h"
 #include "evaluation/result_sheet.h"
 #include "numerics/orientation_params.h"
 #include "numerics/param_factor_file.h"
+#include "platform/files.h"
 
 namespace platform {
 class Runtime;
@@ -61,6 +66,42 @@ void PrepareTectonic(SpecimenOrientation& orientation, float p4);
 // name.
 bool GeoKeyInName(std::string_view key, std::string_view specimenName);
 
+// The geological data file as the lookups hold it in memory: read whole
+// when a lookup first needs it, and again only when the file on the disk
+// changed (another inode, size or modification time, or no file). A lookup
+// then finds the first record whose key occurs inside the specimen's name,
+// by the file's match rule, at a cost that does not grow with the file's
+// length: every piece of the name as long as some key is looked up in an
+// index of the keys.
+class GeoFileCache {
+ public:
+  GeoFileCache() = default;
+  // The index points into the records held.
+  GeoFileCache(const GeoFileCache&) = delete;
+  GeoFileCache& operator=(const GeoFileCache&) = delete;
+
+  // Brings the memory up to date with the file at path. False when there is
+  // no such file or it holds no whole header record (the lookup then counts
+  // it as missing); throws platform::FileError when it cannot be read.
+  bool Refresh(const std::string& path);
+  const std::string& HeaderRecord() const { return header_; }
+  // The first GeoRecord (numbered from 2, the header being record 1) whose
+  // key occurs in specimenName; 0 for none.
+  int Find(std::string_view specimenName) const;
+  const std::string& Record(int number) const { return records_[static_cast<std::size_t>(number - 2)]; }
+
+ private:
+  void Index();
+
+  std::string path_;
+  std::optional<platform::FileIdentity> identity_;
+  std::string header_;
+  std::vector<std::string> records_;
+  std::vector<std::string> keys_;  // one per record, as GeoNameKey gives it
+  std::unordered_map<std::string_view, int> firstWithKey_;  // key -> record number
+  std::array<bool, 13> keyLengths_{};  // some key has this many characters (at most 12)
+};
+
 // --- the dialogue ---
 
 // What the orientation input needs from the program.
@@ -70,6 +111,9 @@ struct OrientationContext {
   numerics::OrientationParamRecord& P;
   bool& geoConfirmPending;
   const std::string& inputBaseName;
+  // The program's copy of the geological data file; without one, every
+  // lookup reads the file.
+  GeoFileCache* geoFile = nullptr;
 };
 
 // The typed entry from the memo book, written at the cursor: the sampling

@@ -255,7 +255,8 @@ bool OrvanProgram::EvaluateRecord() {
   screen.PrintLine();
   runtime_.Step();
 
-  const OrientationContext context{runtime_, ParamFile(), P_, flags_.geoConfirmPending, settings_.inputBaseName};
+  const OrientationContext context{runtime_, ParamFile(), P_, flags_.geoConfirmPending, settings_.inputBaseName,
+                                   &geoFile_};
   record_.orientation = SelectOrientationSource(context, settings_, record_.record.specimenName);
   runtime_.Step();
 

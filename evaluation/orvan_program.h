@@ -16,6 +16,7 @@
 #include "evaluation/evaluation_control.h"
 #include "evaluation/evaluation_settings.h"
 #include "evaluation/file_selection.h"
+#include "evaluation/orientation_input.h"
 #include "evaluation/result_sheet.h"
 #include "evaluation/settings_panel.h"
 #include "numerics/factor_selection.h"
@@ -130,6 +131,7 @@ class OrvanProgram {
   int valueCount_ = 18;
   RecordEvaluation record_;
   ScratchPad scratchPad_;
+  GeoFileCache geoFile_;
   // Written to the result files or SCRATCH.PAD since the last sync.
   bool resultsUnsynced_ = false;
   // A record read but not evaluated (the result file was full): the next

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 
 #include "evaluation/tests/orvan_test_support.h"
@@ -194,6 +196,39 @@ TEST_F(OrientationInputTest, BlankNamedGeologicalRecordMatchesEverySpecimen) {
   EXPECT_EQ(o.enteredSamplingAzimuth, 11);
   EXPECT_EQ(o.tectonicCount, 0);
   EXPECT_TRUE(Shows(".... Geological record    found"));
+}
+
+TEST_F(OrientationInputTest, GeologicalFileInMemoryFindsTheFirstRecordWhoseKeyOccursInTheName) {
+  auto record = [](const std::string& name) {
+    return GeoRecordText(name, 1, 2, "  ", {0, 0, 0, 0}, "  ", {0, 0, 0, 0});
+  };
+  WriteGeo({GeoHeaderText(6, 90, 6, 0), record("AB12"), record("B1"), record("ab"), record(" Q7"),
+            record("A B"), record("LONGNAME1234"), record("B1"), record(""), record("Z9")});
+  GeoFileCache geo;
+  ASSERT_TRUE(geo.Refresh(dir.File("SITE.GED")));
+  const struct {
+    const char* name;
+    int record;
+  } cases[] = {
+      {"AB12", 2},          // the whole key
+      {"XAB123", 2},        // inside the name; B1 (record 3) comes later in the file
+      {"B1", 3},            // the first of two records with the same key
+      {"AB", 4},            // a key read in upper case
+      {"ab", 9},            // names are not: only the blank record matches
+      {"X Q7", 5},          // a leading blank belongs to the key
+      {"A B", 6},
+      {"123LONGNAME1234", 7},
+      {"Z9", 9},            // the blank record comes before it
+  };
+  for (const auto& c : cases) EXPECT_EQ(geo.Find(Name(c.name)), c.record) << c.name;
+  EXPECT_EQ(geo.Record(3).substr(0, 2), "B1");
+
+  WriteGeo({GeoHeaderText(6, 90, 6, 0), record("AB12")});
+  EXPECT_TRUE(geo.Refresh(dir.File("SITE.GED")));  // another size: read again
+  EXPECT_EQ(geo.Find(Name("Z9")), 0);
+  std::filesystem::remove(dir.File("SITE.GED"));
+  EXPECT_FALSE(geo.Refresh(dir.File("SITE.GED")));
+  EXPECT_FALSE(platform::FileExists(dir.File("SITE.GED")));  // not created by the lookup
 }
 
 TEST_F(OrientationInputTest, MissingFileOrSpecimenLeadsToTheMemoBookForThisRecord) {

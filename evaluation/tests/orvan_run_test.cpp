@@ -195,6 +195,40 @@ TEST_F(OrvanRunTest, UnchangedSettingsFilesAreNotReadAgainAndAChangedOneIsSeenAt
   EXPECT_EQ(program->Settings().actualVolume, kDefaultVolume);
 }
 
+TEST_F(OrvanRunTest, GeologicalFileIsReadOnceAndAgainOnlyWhenItChanged) {
+  EvaluationSettings s = StoredRun();
+  s.nonOrientedInput = false;
+  s.geoFileInput = true;
+  WriteSettings(s);
+  WriteData(Lines(4));
+  auto geoFile = [](int azimuthOfS3) {
+    std::string ged = testing::GeoHeaderText(6, 90, 6, 0);
+    for (int i = 1; i <= 4; ++i) {
+      ged += testing::GeoRecordText("S" + std::to_string(i), i == 3 ? azimuthOfS3 : 10 * i, 20, "B1",
+                                    {30, 40, 50, 60}, "00", {0, 0, 0, 0});
+    }
+    return ged;
+  };
+  dir.Write("SITE.GED", geoFile(30));
+  Start();
+  FaultyDisk disk;
+  Press(KeyCode::F8);
+  Type("n", Later(100));  // the parameters of the file: no changes
+  ASSERT_TRUE(Turn());
+  ASSERT_TRUE(Turn());
+  EXPECT_EQ(program->LastRecord().orientation.enteredSamplingAzimuth, 20);
+  EXPECT_EQ(disk.Count(Operation::Read, "SITE.GED"), 5);  // the header and four records, once
+
+  Replace("SITE.GED", geoFile(77));
+  ASSERT_TRUE(Turn());
+  EXPECT_EQ(program->LastRecord().orientation.enteredSamplingAzimuth, 77);
+  EXPECT_EQ(disk.Count(Operation::Read, "SITE.GED"), 10);
+  ASSERT_TRUE(Turn());
+  EXPECT_EQ(program->LastRecord().orientation.enteredSamplingAzimuth, 40);
+  EXPECT_EQ(disk.Count(Operation::Read, "SITE.GED"), 10);
+  EXPECT_EQ(StoredResults(), 4);
+}
+
 TEST_F(OrvanRunTest, FullResultFileStopsTheRunInOrderAndANewOneGoesOnFromThere) {
   // One result still fits: the header names the record before the last.
   TensorResultHeader header;
