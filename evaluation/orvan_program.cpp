@@ -244,6 +244,9 @@ bool OrvanProgram::EvaluateRecord() {
     ReadMeasurementRecord(files_.reader, valueCount_, record_.record);
   }
   ShowSpecimen(screen, record_.record);
+  // The run goes on without waiting: the terminal follows it here, on the
+  // clock, with the specimen being evaluated.
+  runtime_.PaintWhenDue();
   runtime_.Step();
   if (settings_.toDisk && files_.resultFile.IsOpen() && ResultFileFull(files_.resultFile)) {
     heldRecord_ = record_.record;

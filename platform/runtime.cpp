@@ -198,6 +198,15 @@ void Runtime::Step() {
   }
 }
 
+void Runtime::PaintWhenDue() {
+  if (Now() >= nextPaint_) Paint();
+}
+
+void Runtime::Paint() {
+  devices_.screen.Present();
+  nextPaint_ = After(Now(), kPaintInterval);
+}
+
 bool Runtime::EventPending() {
   PumpKeys(true);
   return NextDeliverable(true).has_value();
@@ -215,7 +224,7 @@ void Runtime::WaitForInput(Millis deadline, bool withEvents) {
       deadline = std::min(deadline, nextTick_);
     }
   }
-  devices_.screen.Present();
+  Paint();
   devices_.clock.WaitUntil(deadline, sources);
 }
 
@@ -228,7 +237,7 @@ void Runtime::WaitForSerial(Millis deadline) {
       deadline = std::min(deadline, nextTick_);
     }
   }
-  devices_.screen.Present();
+  Paint();
   devices_.clock.WaitUntil(deadline, sources);
 }
 

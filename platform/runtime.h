@@ -116,6 +116,12 @@ class Runtime {
   // event whose trap is on. The serial handler runs at most once per step,
   // so a handler that leaves characters waiting runs again at the next one.
   void Step();
+  // The screen is shown before every wait. A program that is busy for a
+  // long time (an evaluation run) also calls this where its screen shows
+  // what the operator follows: the screen is then shown when it changed and
+  // kPaintInterval has passed on the clock since it was last shown.
+  void PaintWhenDue();
+  static constexpr Millis kPaintInterval = 100;
   // Waits (in poll, or on the virtual clock) until a key comes, characters
   // wait on a trapped serial line, the timer is due, or timeout passes; then
   // Step(). Returns at once into Step() when an event is already pending.
@@ -181,6 +187,7 @@ class Runtime {
   int PumpKeys(bool stopAtEvent);
   void TakeKey(const Key& key);
   void UpdateTimer();
+  void Paint();
   TrapState Effective(const TrapSlot& slot) const;
   bool Deliverable(Trap trap);
   std::optional<Trap> NextDeliverable(bool serialAllowed);
@@ -200,6 +207,7 @@ class Runtime {
   int suspended_ = 0;
   Millis timerPeriod_ = 0;
   Millis nextTick_ = 0;
+  Millis nextPaint_ = 0;
   NotePlayerState notes_;
 };
 

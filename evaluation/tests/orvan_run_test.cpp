@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -269,6 +270,96 @@ TEST_F(OrvanRunTest, FullResultFileStopsTheRunInOrderAndANewOneGoesOnFromThere) 
   ASSERT_EQ(second.size(), 3u * 64);
   EXPECT_EQ(second.substr(64, 12), "S2          ");
   EXPECT_EQ(second.substr(128, 12), "S3          ");
+}
+
+
+// A clock on which the program's own work takes time: every reading of it
+// moves the virtual time on by one millisecond.
+class BusyClock : public platform::Clock {
+ public:
+  explicit BusyClock(platform::testing::VirtualClock& clock) : clock_(clock) {}
+  platform::Millis Now() const override {
+    clock_.Advance(1);
+    return clock_.Now();
+  }
+  std::string DateText() const override { return clock_.DateText(); }
+  void WaitUntil(platform::Millis deadline, std::span<platform::InputSource* const> sources) override {
+    clock_.WaitUntil(deadline, sources);
+  }
+
+ private:
+  platform::testing::VirtualClock& clock_;
+};
+
+// What the operator's terminal showed, and when.
+class SpecimenRowRecorder : public platform::ScreenRenderer {
+ public:
+  explicit SpecimenRowRecorder(platform::testing::VirtualClock& clock) : clock_(clock) {}
+  void Render(const platform::TextScreen& screen) override {
+    std::string specimen;
+    for (int row = 1; row <= platform::kScreenRows; ++row) {
+      const std::string text = screen.VisibleRow(row);
+      if (text.rfind(kSpecimenLabel, 0) == 0) specimen = text.substr(kSpecimenLabel.size(), 6);
+    }
+    shown.push_back({clock_.Now(), specimen});
+  }
+  void Suspend() override {}
+  void Resume() override {}
+  struct Shown {
+    platform::Millis at;
+    std::string specimen;
+  };
+  std::vector<Shown> shown;
+
+ private:
+  platform::testing::VirtualClock& clock_;
+};
+
+TEST(OrvanProgress, TheSpecimenBeingEvaluatedIsShownSeveralTimesASecondWithoutAKey) {
+  platform::testing::TempDir dir;
+  platform::testing::CurrentDirectoryScope cwd(dir.Path());
+  testing::WriteParamFactorFile(dir.File("PAFA.SAV"));
+  EvaluationSettings s;
+  s.nonOrientedInput = true;
+  s.toDisk = true;
+  s.actualVolume = 10;
+  s.nominalVolume = 10;
+  s.inputBaseName = dir.File("SITE");
+  s.outputBaseName = dir.File("RES");
+  dir.Write("ORVAN.SAV", SettingsFileText(s));
+  std::string data;
+  for (int i = 1; i <= 300; ++i) data += testing::StandardLine("P" + std::to_string(1000 + i)) + "\r\n";
+  dir.Write("SITE.DAT", data);
+
+  platform::testing::FakeMachine machine;
+  BusyClock clock(machine.clock);
+  platform::Devices devices = machine.GetDevices();
+  platform::Devices busy{devices.screen, devices.keyboard, clock,
+                         devices.printer, devices.speaker, devices.processes, devices.serialOpener};
+  platform::Runtime runtime(busy);
+  OrvanProgram program(runtime);
+  program.Startup();
+  SpecimenRowRecorder terminal(machine.clock);
+  machine.screen.SetRenderer(&terminal);
+  machine.keyboard.Press(platform::KeyCode::F8);
+  const platform::Millis start = machine.clock.Now();
+  program.RecordLoopTurn();  // GO and the first record
+  while (program.Flags().autoContinue) program.RecordLoopTurn();
+  const platform::Millis end = machine.clock.Now();
+  machine.screen.SetRenderer(nullptr);
+  ASSERT_EQ(program.EvaluatedRecords(), 300);
+
+  // Shown on the clock all through the run, each time with the specimen of
+  // the moment, later ones later.
+  std::vector<SpecimenRowRecorder::Shown> during;
+  for (const auto& shown : terminal.shown) {
+    if (shown.at > start && shown.at < end && !shown.specimen.empty()) during.push_back(shown);
+  }
+  ASSERT_GE(during.size(), static_cast<std::size_t>((end - start) / 200));
+  for (std::size_t i = 1; i < during.size(); ++i) {
+    EXPECT_LE(during[i].at - during[i - 1].at, 200) << i;
+    EXPECT_GT(during[i].specimen, during[i - 1].specimen) << i;
+  }
 }
 
 }  // namespace

@@ -207,6 +207,26 @@ TEST_F(RuntimeTest, ScreenIsShownBeforeTheProgramWaits) {
   EXPECT_EQ(renderer.shown[1], "500 LINE? ");
 }
 
+TEST_F(RuntimeTest, BusyProgramIsShownWhereItAsksEveryPaintInterval) {
+  RecordingRenderer renderer(m.clock);
+  m.screen.SetRenderer(&renderer);
+  // Thirty milliseconds of work between two progress points, and no wait.
+  for (int i = 0; i <= 10; ++i) {
+    m.screen.Locate(1, 1);
+    m.screen.Print("ROW" + std::to_string(i));
+    m.clock.Advance(30);
+    rt.PaintWhenDue();
+  }
+  // What changed since is shown at the next step that is due; a step with
+  // nothing new to show paints nothing.
+  for (int i = 0; i < 2; ++i) {
+    m.clock.Advance(Runtime::kPaintInterval);
+    rt.PaintWhenDue();
+  }
+  m.screen.SetRenderer(nullptr);
+  EXPECT_EQ(renderer.shown, (std::vector<std::string>{"30 ROW0  ", "150 ROW4  ", "270 ROW8  ", "430 ROW10 "}));
+}
+
 // --- time ---
 
 TEST_F(RuntimeTest, PauseIsNotEndedByKeysOrEvents) {
