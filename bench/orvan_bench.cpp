@@ -4,7 +4,9 @@
 // standard-design file without orientation, and one with a geological data
 // file that holds a record for every specimen. For each, prints specimens
 // per second (wall time), CPU time per specimen and the read and write
-// system calls per specimen (from /proc/self/io).
+// system calls per specimen (from /proc/self/io). A result file holds 32765
+// results: at each full one the run goes on into a new one, as the
+// operator would.
 //
 // Usage: orvan_bench [specimens without orientation] [specimens with .GED]
 // (defaults 100000 and 10000).
@@ -145,8 +147,25 @@ void RunCase(const char* title, int specimens, bool geoFile) {
   const IoCounts ioBefore = ReadIoCounts();
   const double cpuBefore = CpuSeconds();
   const auto wallBefore = std::chrono::steady_clock::now();
+  int resultFiles = 1;
   try {
-    while (program->Flags().inputReady) program->RecordLoopTurn();
+    while (program->Flags().inputReady) {
+      if (!program->Flags().autoContinue && program->EvaluatedRecords() > 0) {
+        // A result file holds 32765 results: the operator defines the next
+        // one and goes on.
+        if (program->Notice().find(" is full ") == std::string::npos) {
+          std::printf("%s: the run stopped: %s\n", title, program->Notice().c_str());
+          break;
+        }
+        ++resultFiles;
+        const platform::Millis now = machine.clock.Now();
+        machine.keyboard.Press(platform::KeyCode::F7, now + 1);
+        machine.keyboard.Type("\r", now + 2);
+        machine.keyboard.Type("RES" + std::to_string(resultFiles) + "\r", now + 3);
+        machine.keyboard.Press(platform::KeyCode::F8, now + 4);
+      }
+      program->RecordLoopTurn();
+    }
   } catch (const platform::testing::ScriptExhausted&) {
     std::printf("%s: the run stopped for a key after %d specimens\n", title, program->EvaluatedRecords());
   }
@@ -156,9 +175,9 @@ void RunCase(const char* title, int specimens, bool geoFile) {
 
   const int evaluated = program->EvaluatedRecords();
   const double n = evaluated > 0 ? evaluated : 1;
-  std::printf("%s: %d specimens in %.3f s: %.0f specimens/s, CPU %.1f us/specimen, "
+  std::printf("%s: %d specimens (%d result files) in %.3f s: %.0f specimens/s, CPU %.1f us/specimen, "
               "%.2f read + %.2f write system calls/specimen\n",
-              title, evaluated, wall, evaluated / wall, cpu / n * 1E6,
+              title, evaluated, resultFiles, wall, evaluated / wall, cpu / n * 1E6,
               static_cast<double>(ioAfter.readCalls - ioBefore.readCalls) / n,
               static_cast<double>(ioAfter.writeCalls - ioBefore.writeCalls) / n);
   std::fflush(stdout);

@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -54,6 +56,55 @@ std::string ExponentText(int exponent) {
   return text;
 }
 
+// The exact decimal digits of |value| when they can be had in integer
+// arithmetic: value = m x 2^e, which is the integer m x 2^e, or m x 5^-e
+// divided by 10^-e, as long as that fits in 128 bits. False otherwise (very
+// large or very small values).
+bool ExactDigits(float value, DecimalDigits& number) {
+  int exponent = 0;
+  const float fraction = std::frexp(std::fabs(value), &exponent);
+  auto mantissa = static_cast<std::uint32_t>(std::ldexp(fraction, 24));
+  int e = exponent - 24;
+  while ((mantissa & 1u) == 0) {
+    mantissa >>= 1;
+    ++e;
+  }
+  constexpr int kLargestShift = 100;  // 2^24 x 2^100 < 2^128
+  constexpr int kLargestFivePower = 44;  // 2^24 x 5^44 < 2^128
+  unsigned __int128 n = mantissa;
+  int decimals = 0;
+  if (e >= 0) {
+    if (e > kLargestShift) return false;
+    n <<= e;
+  } else {
+    if (-e > kLargestFivePower) return false;
+    for (int i = 0; i < -e; ++i) n *= 5;
+    decimals = -e;
+  }
+  // Two 64-bit halves of at most 19 digits each.
+  constexpr std::uint64_t kTenToNineteen = 10000000000000000000ull;
+  const auto high = static_cast<std::uint64_t>(n / kTenToNineteen);
+  const auto low = static_cast<std::uint64_t>(n % kTenToNineteen);
+  char buffer[48];
+  char* end = buffer;
+  if (high != 0) {
+    end = std::to_chars(buffer, buffer + 20, high).ptr;
+    char* lowStart = end;
+    end = std::to_chars(lowStart, lowStart + 20, low).ptr;
+    const auto lowLength = static_cast<std::size_t>(end - lowStart);
+    if (lowLength < 19) {
+      std::memmove(lowStart + (19 - lowLength), lowStart, lowLength);
+      std::memset(lowStart, '0', 19 - lowLength);
+      end = lowStart + 19;
+    }
+  } else {
+    end = std::to_chars(buffer, buffer + 20, low).ptr;
+  }
+  number.digits.assign(buffer, end);
+  number.pointPosition = static_cast<int>(end - buffer) - decimals;
+  return true;
+}
+
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -62,8 +113,14 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 DecimalDigits SevenDigits(float value) {
   DecimalDigits number;
   if (value == 0 || !std::isfinite(value)) return number;
-  // The exact binary value in full (a single has at most 112 significant
-  // decimal digits), so that the one rounding below sees every digit.
+  // The exact binary value in full, so that the one rounding below sees
+  // every digit: in integer arithmetic when it fits, else from the C
+  // library (a single has at most 112 significant decimal digits).
+  if (ExactDigits(value, number)) {
+    number.negative = value < 0;
+    KeepDigits(number, kSingleDigits);
+    return number;
+  }
   char buffer[200];
   std::snprintf(buffer, sizeof buffer, "%.150e", static_cast<double>(std::fabs(value)));
   const std::string_view text(buffer);

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace common {
@@ -83,6 +90,53 @@ TEST(SevenDigits, RoundsTheExactValueToSevenSignificantDigitsHalvesAwayFromZero)
   EXPECT_EQ(d.pointPosition, -4);
   EXPECT_TRUE(SevenDigits(-0.0f).IsZero());
   EXPECT_FALSE(SevenDigits(-0.0f).negative);
+}
+
+// The rounding done the long way: every digit of the exact value from the C
+// library, cut after the seventh, up when the eighth is 5 or more.
+DecimalDigits SevenDigitsTheLongWay(float value) {
+  DecimalDigits number;
+  if (value == 0) return number;
+  char buffer[200];
+  std::snprintf(buffer, sizeof buffer, "%.150e", static_cast<double>(std::fabs(value)));
+  std::string digits = std::string(1, buffer[0]) + std::string(buffer + 2, std::strchr(buffer, 'e'));
+  int point = std::atoi(std::strchr(buffer, 'e') + 1) + 1;
+  const bool up = digits[7] >= '5';
+  digits.resize(7);
+  if (up) {
+    int i = 6;
+    while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9') digits[static_cast<std::size_t>(i--)] = '0';
+    if (i < 0) {
+      digits.insert(digits.begin(), '1');
+      ++point;
+    } else {
+      ++digits[static_cast<std::size_t>(i)];
+    }
+  }
+  while (!digits.empty() && digits.back() == '0') digits.pop_back();
+  number.negative = value < 0;
+  number.digits = digits;
+  number.pointPosition = point;
+  return number;
+}
+
+TEST(SevenDigits, AgreesWithTheExactValueRoundedTheLongWayAcrossTheRange) {
+  std::vector<float> values = {1.0078125f,  -1.0078125f, 2.5f,     0.5f,       0.0078125f, 12.5f,
+                               16777215.0f, 16777216.0f, 1E30f,    3.4E38f,    1E-20f,     1E-40f,
+                               50E-6f,      9.99f,       2.675f,   -1234566.5f, 360.0f,    0.05f,
+                               std::numeric_limits<float>::min(), std::numeric_limits<float>::denorm_min()};
+  // Every 32749th bit pattern of the positive finite singles, and its negative.
+  for (std::uint32_t bits = 1; bits < 0x7F800000u; bits += 32749u) {
+    values.push_back(std::bit_cast<float>(bits));
+    values.push_back(-std::bit_cast<float>(bits));
+  }
+  for (float value : values) {
+    const DecimalDigits fast = SevenDigits(value);
+    const DecimalDigits slow = SevenDigitsTheLongWay(value);
+    ASSERT_EQ(fast.digits, slow.digits) << value;
+    ASSERT_EQ(fast.pointPosition, slow.pointPosition) << value;
+    ASSERT_EQ(fast.negative, slow.negative) << value;
+  }
 }
 
 TEST(SevenDigits, RoundingCarriesIntoANewLeadingDigit) {
