@@ -292,12 +292,8 @@ std::string SheetText(const std::vector<std::string>& lines) {
 }
 
 void ScratchPad::Write(const std::vector<std::string>& lines) {
-  if (file_.IsOpen()) {
-    file_.Empty();
-  } else {
-    file_ = platform::TextFile(path_, platform::TextFile::Mode::Write);
-  }
-  file_.Write(SheetText(lines));
+  if (!file_.IsOpen()) file_ = platform::TextFile(path_, platform::TextFile::Mode::Write);
+  file_.Rewrite(SheetText(lines));
 }
 
 void ScratchPad::Sync() {

@@ -211,7 +211,7 @@ void AppendSheet(platform::TextFile& sheetsFile, const std::vector<std::string>&
 
 bool ResultFileFull(platform::RecordFile& resultFile) {
   try {
-    if (resultFile.Length() == 0) return false;
+    // An empty file reads as zero bytes: a count of 0.
     return DecodeTensorResultHeader(resultFile.Read(1)).nextFreeRecord == kFullResultFileRecord;
   } catch (const platform::FileError&) {
     return false;

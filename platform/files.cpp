@@ -188,7 +188,10 @@ FileHooks* SetFileHooks(FileHooks* newHooks) {
 
 std::optional<FileIdentity> IdentifyFile(const std::string& path) {
   struct stat st {};
-  if (stat(ResolvePath(path).c_str(), &st) != 0) return std::nullopt;
+  // A name that exists as written is what ResolvePath would give: one call
+  // where it does (the settings files are looked at before every record).
+  const bool asWritten = path.find('\\') == std::string::npos && stat(path.c_str(), &st) == 0;
+  if (!asWritten && stat(ResolvePath(path).c_str(), &st) != 0) return std::nullopt;
   FileIdentity identity;
   identity.device = static_cast<std::uint64_t>(st.st_dev);
   identity.inode = static_cast<std::uint64_t>(st.st_ino);
@@ -413,11 +416,22 @@ void TextFile::WriteSynced(std::string_view text) {
   }
 }
 
-void TextFile::Empty() {
+void TextFile::Rewrite(std::string_view text) {
   if (file_ == nullptr) Fail("Cannot write", path_, "the file is not open");
-  if (mode_ == Mode::Read) Fail("Cannot write", path_, "the file is open for reading");
+  if (mode_ != Mode::Write) Fail("Cannot write", path_, "the file is not open for writing afresh");
   int fd = fileno(file_);
-  if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) < 0) Fail("Cannot write", path_, Reason());
+  off_t before = lseek(fd, 0, SEEK_END);
+  if (before < 0) Fail("Cannot write", path_, Reason());
+  try {
+    // Over the old text from the start: the file is cut only where the old
+    // text was longer.
+    WriteAll(fd, text, path_, 0);
+    if (before > static_cast<off_t>(text.size()) && ftruncate(fd, static_cast<off_t>(text.size())) != 0)
+      Fail("Cannot write", path_, Reason());
+  } catch (const FileError&) {
+    CutBack(0);
+    throw;
+  }
 }
 
 void TextFile::CutBack(std::int64_t length) noexcept {

@@ -118,10 +118,11 @@ class TextFile {
   void WriteLine(std::string_view text = {});
   // Write and Sync as one: when either fails the file is cut back as above.
   void WriteSynced(std::string_view text);
-  // Cuts a file open for writing to length 0, so that the next Write starts
-  // it afresh; on the disk at Sync() or Close(), like the writes. Throws
-  // FileError.
-  void Empty();
+  // Makes text the whole content of a file opened with Mode::Write, as a
+  // new opening and a Write would, but in place; on the disk at Sync() or
+  // Close(), like the writes. When it cannot be written whole, the file is
+  // left empty and FileError is thrown.
+  void Rewrite(std::string_view text);
   void Sync();
   std::int64_t Length() const;  // bytes
 

@@ -36,6 +36,22 @@ TEST(FileFaultsTest, TextWriteThatFailsAtAnyByteLeavesTheFileAsItWas) {
   }
 }
 
+TEST(FileFaultsTest, RewriteThatFailsAtAnyByteLeavesTheFileEmpty) {
+  for (std::size_t cut : {std::size_t{0}, std::size_t{3}, std::size_t{9}}) {
+    SCOPED_TRACE(cut);
+    TempDir dir;
+    std::string file = dir.Put("SCRATCH.PAD", "");
+    FaultyDisk disk;
+    TextFile pad(file, TextFile::Mode::Write);
+    pad.Rewrite("first sheet\r\n");
+    disk.FailNextWrite("SCRATCH.PAD", cut);
+    EXPECT_THROW(pad.Rewrite("second\r\n"), FileError);
+    EXPECT_EQ(FileBytes(file), "");
+    pad.Rewrite("third\r\n");
+    EXPECT_EQ(FileBytes(file), "third\r\n");
+  }
+}
+
 TEST(FileFaultsTest, FailedSyncOfASyncedWriteCutsItBackToo) {
   TempDir dir;
   std::string file = dir.Put("LOC.DAT", "old\r\n");

@@ -202,18 +202,21 @@ TEST(TextFileTest, MovedFileKeepsItsStateAndOneOwner) {
   EXPECT_EQ(third.Path(), file);
 }
 
-TEST(TextFileTest, EmptiedFileIsWrittenAfreshFromItsStart) {
+TEST(TextFileTest, RewrittenFileHoldsOnlyTheNewText) {
   TempDir dir;
   std::string file = dir.Put("SCRATCH.PAD", "");
   TextFile pad(file, TextFile::Mode::Write);
-  pad.Write("a longer first sheet\r\n");
-  pad.Empty();
-  pad.Write("second\r\n");
-  EXPECT_EQ(FileBytes(file), "second\r\n");
-  pad.Empty();
-  EXPECT_EQ(FileBytes(file), "");
+  for (const char* text : {"a longer first sheet\r\n", "second\r\n", "a third, longer sheet\r\n", ""}) {
+    pad.Rewrite(text);
+    EXPECT_EQ(FileBytes(file), text);
+  }
+  pad.Rewrite("kept\r\n");
+  pad.Write("and more\r\n");  // goes on behind it
+  EXPECT_EQ(FileBytes(file), "kept\r\nand more\r\n");
   TextFile input(file, TextFile::Mode::Read);
-  EXPECT_THROW(input.Empty(), FileError);
+  EXPECT_THROW(input.Rewrite("x"), FileError);
+  TextFile appended(file, TextFile::Mode::Append);
+  EXPECT_THROW(appended.Rewrite("x"), FileError);
 }
 
 TEST(RecordFileTest, OpeningCreatesAMissingFileAndReadsPastTheEndAreZeros) {
