@@ -50,20 +50,23 @@ SettingsPanel::SettingsPanel(platform::Runtime& runtime, EvaluationSettings& set
     : runtime_(runtime), settings_(settings), colours_(colours), load_(std::move(load)), save_(std::move(save)) {}
 
 void SettingsPanel::DrawFrame() {
+  // The panel is drawn between any two records of a run: its rows are made
+  // once.
+  static const std::string top = FrameRow(kDoubleTopLeft, kDoubleHorizontal, kDoubleTopRight);
+  static const std::string inside = FrameRow(kDoubleVertical, ' ', kDoubleVertical);
+  static const std::string separator = FrameRow(kSeparatorLeft, kSingleHorizontal, kSeparatorRight);
+  static const std::string bottom = FrameRow(kDoubleBottomLeft, kDoubleHorizontal, kDoubleBottomRight);
+  static const std::string shadowBelow(kFrameRight + 2 - kFrameLeft, ' ');
   platform::TextScreen& screen = runtime_.Screen();
   screen.Color(0, 7);
-  screen.PutText(kFrameTop, kFrameLeft, FrameRow(kDoubleTopLeft, kDoubleHorizontal, kDoubleTopRight));
-  for (int row = kFrameTop + 1; row < kFrameBottom; ++row) {
-    screen.PutText(row, kFrameLeft, FrameRow(kDoubleVertical, ' ', kDoubleVertical));
-  }
-  for (int row : kSeparatorRows) {
-    screen.PutText(row, kFrameLeft, FrameRow(kSeparatorLeft, kSingleHorizontal, kSeparatorRight));
-  }
-  screen.PutText(kFrameBottom, kFrameLeft, FrameRow(kDoubleBottomLeft, kDoubleHorizontal, kDoubleBottomRight));
+  screen.PutText(kFrameTop, kFrameLeft, top);
+  for (int row = kFrameTop + 1; row < kFrameBottom; ++row) screen.PutText(row, kFrameLeft, inside);
+  for (int row : kSeparatorRows) screen.PutText(row, kFrameLeft, separator);
+  screen.PutText(kFrameBottom, kFrameLeft, bottom);
   // The shadow, right and below.
   screen.Color(0, 0);
   for (int row = kFrameTop + 1; row <= kFrameBottom; ++row) screen.PutText(row, kFrameRight + 1, "  ");
-  screen.PutText(kFrameBottom + 1, kFrameLeft + 1, std::string(kFrameRight + 2 - kFrameLeft, ' '));
+  screen.PutText(kFrameBottom + 1, kFrameLeft + 1, shadowBelow);
 }
 
 void SettingsPanel::DrawItems(int current, bool edit) {
@@ -183,7 +186,7 @@ bool SettingsPanel::AskOutOfRange() {
 void SettingsPanel::Run(PanelMode mode) {
   platform::TextScreen& screen = runtime_.Screen();
   screen.Color(colours_.panelFill, 0);
-  const std::string shade(platform::kScreenColumns, kShade);
+  static const std::string shade(platform::kScreenColumns, kShade);
   for (int row = kPanelFillTop; row <= kPanelFillBottom; ++row) screen.PutText(row, 1, shade);
   load_();
   DrawFrame();
