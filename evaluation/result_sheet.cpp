@@ -61,6 +61,15 @@ class SheetBuilder {
   std::string text_;
 };
 
+// A line of the sheet that holds only fixed text, placed once: every sheet
+// then takes it as it is.
+std::string FixedLine(std::initializer_list<std::pair<int, std::string_view>> items) {
+  common::ColumnLine line("");
+  std::string text;
+  for (const auto& [column, item] : items) text += line.At(column, item);
+  return text;
+}
+
 std::string Picture(std::string_view picture, std::initializer_list<common::FormatItem> items) {
   return common::PictureFormat(picture, items);
 }
@@ -190,6 +199,15 @@ std::vector<std::string> ResultSheetLines(const RecordEvaluation& evaluation, co
   const std::string directions = common::PlainNumber(static_cast<float>(record.valueCount) / 3);
   const auto fe = [](float x) { return numerics::FormatEng(x, kEngDigits); };
 
+  static const std::string kSystemsHeading =
+      FixedLine({{1, "T1"}, {13, "F1"}, {25, "L1"}, {43, "T2"}, {55, "F2"}, {67, "L2"}});
+  static const std::string kMeanHeading1 = FixedLine({{3, "Mean remanent"}, {49, "Tests for anisotropy"}});
+  static const std::string kMeanHeading2 = FixedLine({{3, "magnetization"}, {48, "F"}, {57, "F12"}, {68, "F23"}});
+  static const std::string kAnglesHeading1 = FixedLine({{52, "Error angles"}});
+  static const std::string kAnglesHeading2 = FixedLine({{11, "Normed principal"}, {45, "[ 95% confidence angles ]"}});
+  static const std::string kAnglesHeading3 = FixedLine({{12, "   AMR values"}, {45, "E12"}, {56, "E23"}, {67, "E13"}});
+  static const std::string kDirectionsHeading = FixedLine({{19, "Principal directions"}, {52, "Normed tensor"}});
+
   SheetBuilder sheet;
   // Identity, fields and orientation.
   sheet.At(1, SpecimenNameField(record.specimenName)).At(25, kSheetTitle).At(59, kProgramName).End();
@@ -206,7 +224,7 @@ std::vector<std::string> ResultSheetLines(const RecordEvaluation& evaluation, co
   sheet.At(16, "Design of " + directions + " measuring directions");
   sheet.At(55, "Act. vol.").At(66, common::PictureFormat("##.##", inputs.actualVolume)).End();
   sheet.End().End();
-  sheet.At(1, "T1").At(13, "F1").At(25, "L1").At(43, "T2").At(55, "F2").At(67, "L2").End();
+  sheet.Text(kSystemsHeading).End();
   sheet.End();
   const common::TectonicSet& set1 = orientation.tectonicSets(1);
   const common::TectonicSet& set2 = orientation.tectonicSets(2);
@@ -219,8 +237,8 @@ std::vector<std::string> ResultSheetLines(const RecordEvaluation& evaluation, co
   sheet.End().End();
 
   // Statistics.
-  sheet.At(3, "Mean remanent").At(49, "Tests for anisotropy").End();
-  sheet.At(3, "magnetization").At(48, "F").At(57, "F12").At(68, "F23").End();
+  sheet.Text(kMeanHeading1).End();
+  sheet.Text(kMeanHeading2).End();
   sheet.End();
   const float meanMagnetization = fit.meanPerField * fit.fieldStrength;
   sheet.At(2, fe(meanMagnetization) + " [A/m]");
@@ -228,9 +246,9 @@ std::vector<std::string> ResultSheetLines(const RecordEvaluation& evaluation, co
                    StatisticField("#########.#", stats.fTest23))
       .End();
   sheet.End();
-  sheet.At(52, "Error angles").End();
-  sheet.At(11, "Normed principal").At(45, "[ 95% confidence angles ]").End();
-  sheet.At(12, "   AMR values").At(45, "E12").At(56, "E23").At(67, "E13").End();
+  sheet.Text(kAnglesHeading1).End();
+  sheet.Text(kAnglesHeading2).End();
+  sheet.Text(kAnglesHeading3).End();
   sheet.End();
   const common::Tensor6& k = stats.principalValues;
   sheet.At(1, common::PictureFormat("####.####", k(1)) + Picture("#######.####", {k(2), k(3)}));
@@ -266,7 +284,7 @@ std::vector<std::string> ResultSheetLines(const RecordEvaluation& evaluation, co
 
   // Directions block.
   sheet.End();
-  sheet.At(19, "Principal directions").At(52, "Normed tensor").End();
+  sheet.Text(kDirectionsHeading).End();
   sheet.End();
   for (const CoordinateSystem& system : evaluation.systems.systems) WriteSystem(sheet, system);
   if (!orientation.specimenOriented) sheet.End().Text(kNonOrientedNote).End();
