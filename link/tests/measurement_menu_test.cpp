@@ -23,6 +23,13 @@ std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n), ' ')
 
 class MeasurementMenuTest : public ::testing::Test {
  protected:
+// GCC 12 at -O3 takes the texts of the default profile, a temporary that is
+// wholly initialised, for possibly uninitialised when it is destroyed: a
+// false positive of that compiler.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
   MeasurementMenuTest()
       : console(m.runtime, state, ConsoleProfile{}, ReductionHooks{}),
         menu(console, MeasurementMenuProfile{},
@@ -36,6 +43,9 @@ class MeasurementMenuTest : public ::testing::Test {
     m.runtime.OpenSerial({1, false});
     state.remoteMode = 1;
   }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic pop
+#endif
 
   // What the program did, in order: hook calls and the commands sent
   // before each of them.
