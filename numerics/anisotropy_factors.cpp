@@ -63,7 +63,6 @@ inline Num Checked(double v) {
 }
 inline Num operator+(Num a, Num b) { return Checked(a.v + b.v); }
 inline Num operator-(Num a, Num b) { return Checked(a.v - b.v); }
-inline Num operator-(Num a) { return Num{-a.v}; }
 inline Num operator*(Num a, Num b) { return Checked(a.v * b.v); }
 inline Num operator/(Num a, Num b) {
   if (b.v == 0) throw FactorFailure{};

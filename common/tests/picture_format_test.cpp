@@ -181,7 +181,9 @@ TEST(PictureFormat, MoreItemsThanFieldsStartTheTemplateAgain) {
 }
 
 TEST(PictureFormat, OutputStopsAtTheFirstFieldWithoutAnItem) {
-  EXPECT_EQ(PictureFormat("Ok/Bad: #### / ####", {5}), "Ok/Bad:    5 / ");
+  // A list of one item ({5} alone would pass the single number).
+  EXPECT_EQ(PictureFormat("Ok/Bad: #### / ####", {FormatItem(5)}), "Ok/Bad:    5 / ");
+  EXPECT_EQ(PictureFormat("Ok/Bad: #### / ####", 5), "Ok/Bad:    5 / ");
   EXPECT_EQ(PictureFormat("Ok/Bad: #### / ####", {}), "Ok/Bad: ");
 }
 
