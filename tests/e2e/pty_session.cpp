@@ -243,6 +243,24 @@ bool PtySession::WaitForText(std::string_view text, Deadline deadline) {
   return WaitUntil([&] { return ScreenContains(text); }, deadline);
 }
 
+std::string PtySession::WaitForRow(int row, const std::function<bool(const std::string&)>& match,
+                                   Deadline deadline) {
+  WaitUntil([&] { return match(RowText(row)); }, deadline);
+  return RowText(row);
+}
+
+std::string PtySession::WaitForRowText(int row, std::string_view text, Deadline deadline) {
+  auto trimmed = [](std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  };
+  return trimmed(WaitForRow(row, [&](const std::string& r) { return trimmed(r) == text; }, deadline));
+}
+
+std::string PtySession::WaitForRowStart(int row, std::string_view prefix, Deadline deadline) {
+  return WaitForRow(row, [&](const std::string& r) { return r.rfind(prefix, 0) == 0; }, deadline);
+}
+
 std::optional<ExitStatus> PtySession::WaitForExit(Deadline deadline) {
   WaitUntil([&] { return status_.has_value(); }, deadline);
   return status_;

@@ -76,6 +76,16 @@ class PtySession {
   // --- waiting ---
   bool WaitUntil(const std::function<bool()>& done, Deadline deadline);
   bool WaitForText(std::string_view text, Deadline deadline);
+  // A row once it satisfies match, or as it is when the deadline passes or
+  // the program has ended, so that a check of it shows what was there.
+  // Read a row only through these: a wait for one row says nothing about
+  // another, which the program may draw in a later write.
+  std::string WaitForRow(int row, const std::function<bool(const std::string&)>& match,
+                         Deadline deadline);
+  // The row without its trailing blanks, once that is text.
+  std::string WaitForRowText(int row, std::string_view text, Deadline deadline);
+  // The row once it begins with prefix.
+  std::string WaitForRowStart(int row, std::string_view prefix, Deadline deadline);
   // The exit status, or nothing when the program still runs at the deadline.
   std::optional<ExitStatus> WaitForExit(Deadline deadline);
   bool Exited() const { return status_.has_value(); }

@@ -19,6 +19,8 @@
 #include "platform/testing/temp_dir.h"
 #include "tests/e2e/pty_session.h"
 
+#include "tests/programs/program_test_support.h"
+
 namespace e2e {
 namespace {
 
@@ -134,7 +136,7 @@ TEST_F(OrvanEndToEnd, SettingsFilesAndGoEvaluateADataFileIntoTheResultFiles) {
   ASSERT_TRUE(program->WaitUntil([&] { return program->RowText(25).find("**GO**") == std::string::npos; },
                                  After(kWait)))
       << program->Dump();
-  EXPECT_EQ(program->RowText(1).substr(0, 39), std::string(39, ' '));
+  EXPECT_TRUE(RowStartsWith(*program, 1, std::string(39, ' '), After(kWait)));
 
   program->SendKey(TermKey::F10);
   const std::optional<ExitStatus> status = program->WaitForExit(After(kWait));

@@ -2,8 +2,13 @@
 
 // Small helpers of the programs' end-to-end runs.
 
+#include <gtest/gtest.h>
+
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "tests/e2e/pty_session.h"
 
 namespace e2e {
 
@@ -23,6 +28,46 @@ inline std::vector<std::string> ReceivedCommands(const std::string& transcript) 
     if (line.size() > 12 && line.substr(9, 3) == " < ") commands.push_back(line.substr(12));
   }
   return commands;
+}
+
+// The row, without its trailing blanks, shows text: waits for it until the
+// deadline, and otherwise says what the row and the screen showed.
+inline ::testing::AssertionResult RowShows(PtySession& session, int row, std::string_view text,
+                                           Deadline deadline) {
+  const std::string shown = session.WaitForRowText(row, text, deadline);
+  if (shown == text) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "row " << row << " shows \"" << shown << "\", not \""
+                                       << text << "\"\n"
+                                       << session.Dump();
+}
+
+// The row begins with prefix: waits for it as RowShows does.
+inline ::testing::AssertionResult RowStartsWith(PtySession& session, int row,
+                                                std::string_view prefix, Deadline deadline) {
+  const std::string shown = session.WaitForRowStart(row, prefix, deadline);
+  if (shown.rfind(prefix, 0) == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "row " << row << " shows \"" << Trimmed(shown)
+                                       << "\", which does not begin with \"" << prefix << "\"\n"
+                                       << session.Dump();
+}
+
+// The row holds text somewhere: waits for it as RowShows does.
+inline ::testing::AssertionResult RowContains(PtySession& session, int row, std::string_view text,
+                                              Deadline deadline) {
+  const std::string shown = session.WaitForRow(
+      row, [&](const std::string& r) { return r.find(text) != std::string::npos; }, deadline);
+  if (shown.find(text) != std::string::npos) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "row " << row << " shows \"" << Trimmed(shown)
+                                       << "\", without \"" << text << "\"\n"
+                                       << session.Dump();
+}
+
+// The screen holds text somewhere: waits for it until the deadline.
+inline ::testing::AssertionResult ScreenShows(PtySession& session, std::string_view text,
+                                              Deadline deadline) {
+  if (session.WaitForText(text, deadline)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "not on the screen: \"" << text << "\"\n"
+                                       << session.Dump();
 }
 
 }  // namespace e2e

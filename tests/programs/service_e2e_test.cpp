@@ -87,11 +87,10 @@ TEST_F(ServiceEndToEnd, Pelu9AnswersACommandRunsASeriesWithPrintoutAndEndsByQ) {
   Answer("$igma", "$");
   Answer("Number of measuring - max.100  ?", "2\r");
   Answer("Remark ?", "bench check\r");
-  ASSERT_TRUE(WaitFor("SIG")) << program->Dump();
-  EXPECT_TRUE(program->ScreenContains("Number of measuring =  2")) << program->Dump();
+  EXPECT_TRUE(ScreenShows(*program, "Number of measuring =  2", After(kWait)));
   // The simulated specimen without noise: x and z of position 1, no spread.
-  EXPECT_TRUE(program->ScreenContains("AVR 12.30  32.10 E-03 A/m")) << program->Dump();
-  EXPECT_TRUE(program->ScreenContains("SIG  0.000  0.000")) << program->Dump();
+  EXPECT_TRUE(ScreenShows(*program, "AVR 12.30  32.10 E-03 A/m", After(kWait)));
+  EXPECT_TRUE(ScreenShows(*program, "SIG  0.000  0.000", After(kWait)));
 
   Answer("$igma", "Q");
   std::optional<ExitStatus> status = WaitForExit();
@@ -110,7 +109,7 @@ TEST_F(ServiceEndToEnd, Hamot1CountsIndexAnswersUntilEscBreaksItOff) {
   StartProgram(HAMOT1_PATH);
   ASSERT_TRUE(WaitFor("*****  Program HAMOT1 - test of setting on index pulse")) << program->Dump();
   ASSERT_TRUE(WaitFor("Ok/Bad:    1 /    0")) << program->Dump();
-  EXPECT_EQ(Trimmed(program->RowText(2)), "** REMOTE");
+  EXPECT_TRUE(RowShows(*program, 2, "** REMOTE", After(kWait)));
   program->SendKey(TermKey::Esc);
   std::optional<ExitStatus> status = WaitForExit();
   ASSERT_TRUE(status) << program->Dump();

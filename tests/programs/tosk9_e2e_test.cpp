@@ -128,10 +128,14 @@ class Tosk9EndToEnd : public ::testing::Test {
   }
 
   std::string CursorRow() const { return Trimmed(program->RowText(program->CursorRow())); }
-  void Answer(const std::string& question, const std::string& keys) {
+  // Waits until the row the cursor is on begins with the question.
+  void WhenAsked(const std::string& question) {
     ASSERT_TRUE(program->WaitUntil([&] { return CursorRow().rfind(question, 0) == 0; }, After(kWait)))
         << "not asked: " << question << "\n"
         << program->Dump();
+  }
+  void Answer(const std::string& question, const std::string& keys) {
+    WhenAsked(question);
     program->SendKeys(keys);
   }
   void WaitForScreen(const std::string& text) {
@@ -144,10 +148,7 @@ class Tosk9EndToEnd : public ::testing::Test {
         << program->Dump();
   }
   void WaitForRow(int row, const std::string& prefix) {
-    ASSERT_TRUE(program->WaitUntil([&] { return program->RowText(row).rfind(prefix, 0) == 0; },
-                                   After(kWait)))
-        << "row " << row << ": " << prefix << "\n"
-        << program->Dump();
+    ASSERT_TRUE(RowStartsWith(*program, row, prefix, After(kWait)));
   }
   std::string Log(int row) const {
     const std::string text = program->RowText(row);
@@ -168,12 +169,13 @@ TEST_F(Tosk9EndToEnd, SpecimenMeasuredInSixPositionsIsStoredAsWorkedOutFromTheIn
   StartProgram();
 
   // The banner goes straight on to the data file: no holder questions.
-  Answer("Enter name of TOSK data output file - max. 8 chars ?", "TEST\r");
-  EXPECT_EQ(Trimmed(program->RowText(2)), "***  TOSK9  ver. 3.8  ***");
-  EXPECT_EQ(Trimmed(program->RowText(9)), "For change edit the file TOSK9.FAC");
-  EXPECT_EQ(Trimmed(program->RowText(10)), "");
-  EXPECT_EQ(Trimmed(program->RowText(11)).rfind("Enter name of TOSK data output file", 0), 0u);
+  WhenAsked("Enter name of TOSK data output file - max. 8 chars ?");
+  EXPECT_TRUE(RowShows(*program, 2, "***  TOSK9  ver. 3.8  ***", After(kWait)));
+  EXPECT_TRUE(RowShows(*program, 9, "For change edit the file TOSK9.FAC", After(kWait)));
+  EXPECT_TRUE(RowShows(*program, 10, "", After(kWait)));
+  EXPECT_TRUE(RowStartsWith(*program, 11, "Enter name of TOSK data output file", After(kWait)));
   EXPECT_FALSE(program->ScreenContains("[A/M]"));
+  program->SendKeys("TEST\r");
   Answer("OUTPUT PATH", "\r");
   Answer("Select way how to input data : ?", "2");
   WaitForScreen("=> POWER ON the MK-9 if necessary");
@@ -185,29 +187,30 @@ TEST_F(Tosk9EndToEnd, SpecimenMeasuredInSixPositionsIsStoredAsWorkedOutFromTheIn
 
   program->SendKey(TermKey::F4);
   WaitForScreen("Enter data :");
-  EXPECT_EQ(Trimmed(program->RowText(1)), "***  Measurement routine in 4 / 6 positions");
+  EXPECT_TRUE(RowShows(*program, 1, "***  Measurement routine in 4 / 6 positions", After(kWait)));
   program->SendKeys("S1\rNRM\r130,40\ry10,20,0,0\rn");
   WaitForSoftKeys("  P 1 ");
-  EXPECT_EQ(Trimmed(program->RowText(25)),
-            "1  P 1  2  P 2  3  P 3  4  P 4  5  P 5  6  P 6  7 QUIT  8QPRINT 9 STOP  0 KILL");
-  EXPECT_EQ(Trimmed(program->RowText(7)), "TECT.ANGLES            10    20   280     0")
+  EXPECT_TRUE(RowShows(*program, 25,
+                       "1  P 1  2  P 2  3  P 3  4  P 4  5  P 5  6  P 6  7 QUIT  8QPRINT 9 STOP  0 KILL",
+                       After(kWait)));
+  EXPECT_TRUE(RowShows(*program, 7, "TECT.ANGLES            10    20   280     0", After(kWait)))
       << "the working fold trend";
 
   for (int position = 1; position <= 6; ++position) {
     program->SendKey(FunctionTermKey(position));
     WaitForRow(10 + position, std::to_string(position) + " ");
     if (position == 4) {
-      // The directions come last; the screen may reach the terminal in
-      // pieces.
-      WaitForRow(21, "SPEC.S. (Dec,Inc)");
-      EXPECT_EQ(Trimmed(program->RowText(17)), std::string(43, '-'));
-      EXPECT_EQ(program->RowText(18).rfind("MEAN   ", 0), 0u);
+      // The screen may reach the terminal in pieces: each row is waited
+      // for.
+      EXPECT_TRUE(RowShows(*program, 17, std::string(43, '-'), After(kWait)));
+      EXPECT_TRUE(RowStartsWith(*program, 18, "MEAN   ", After(kWait)));
+      EXPECT_TRUE(RowStartsWith(*program, 21, "SPEC.S. (Dec,Inc)", After(kWait)));
     }
   }
-  EXPECT_EQ(program->RowText(9).substr(0, 8), "E-02 A/m");
+  EXPECT_TRUE(RowStartsWith(*program, 9, "E-02 A/m", After(kWait)));
   program->SendKey(TermKey::F7);  // QUIT the specimen: stored
   WaitForSoftKeys("REMOTE");
-  EXPECT_EQ(Trimmed(program->RowText(16)).substr(0, 1), "6") << "the screen stays";
+  EXPECT_TRUE(RowStartsWith(*program, 16, "6", After(kWait))) << "the screen stays";
 
   program->SendKey(TermKey::F10);
   std::optional<ExitStatus> status = program->WaitForExit(After(kWait));

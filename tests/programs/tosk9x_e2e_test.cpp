@@ -104,8 +104,9 @@ TEST_F(Tosk9xEndToEnd, OperatesTheInstrumentFromTheSoftKeysAndQuitsInOrder) {
 
   // The handshake, then the second "R" whose answer the line handler logs.
   ASSERT_TRUE(WaitForSoftKeys("REMOTE")) << program->Dump();
-  EXPECT_EQ(program->RowText(25),
-            "1REMOTE 2  C/C  3REPEAT 4 MEAS  5 AUTO  6 RANGE 7 LOCAL 8 HELP  9 STOP  0 QUIT  ");
+  EXPECT_TRUE(RowShows(*program, 25,
+                       "1REMOTE 2  C/C  3REPEAT 4 MEAS  5 AUTO  6 RANGE 7 LOCAL 8 HELP  9 STOP  0 QUIT",
+                       After(kWait)));
   ASSERT_TRUE(WaitForLogged("** REMOTE")) << program->Dump();
   EXPECT_EQ(Commands(), (std::vector<std::string>{"R", "R"}));
 
@@ -120,12 +121,12 @@ TEST_F(Tosk9xEndToEnd, OperatesTheInstrumentFromTheSoftKeysAndQuitsInOrder) {
   EXPECT_EQ(Commands(), (std::vector<std::string>{"R", "R", "A", "R", "S", "K", "Q"}));
 
   program->SendKey(TermKey::F8);
-  ASSERT_TRUE(program->WaitForText("E-4 .. E+2  set manual range", After(kWait)))
-      << program->Dump();
-  EXPECT_EQ(Trimmed(program->RowText(1)), std::string(24, ' ') + "M A I N   M E N U");
-  EXPECT_EQ(Trimmed(program->RowText(3)), "REMOTE      set instrument to remote mode");
-  EXPECT_EQ(Trimmed(program->RowText(15)), "EXEC        execute automatic measurement routine");
-  EXPECT_EQ(Trimmed(program->RowText(22)), "E-4 .. E+2  set manual range from E-4 to E+2 A/m");
+  EXPECT_TRUE(RowShows(*program, 1, std::string(24, ' ') + "M A I N   M E N U", After(kWait)));
+  EXPECT_TRUE(RowShows(*program, 3, "REMOTE      set instrument to remote mode", After(kWait)));
+  EXPECT_TRUE(
+      RowShows(*program, 15, "EXEC        execute automatic measurement routine", After(kWait)));
+  EXPECT_TRUE(
+      RowShows(*program, 22, "E-4 .. E+2  set manual range from E-4 to E+2 A/m", After(kWait)));
 
   program->SendKey(TermKey::F10);
   std::optional<ExitStatus> status = program->WaitForExit(After(kWait));
@@ -148,7 +149,8 @@ TEST_F(Tosk9xEndToEnd, SilentInstrumentGivesTheCommunicationErrorPageAndEndsAfte
       << program->Dump();
   ASSERT_TRUE(program->WaitForText("Press any key to abort program", After(kWait)))
       << program->Dump();
-  EXPECT_TRUE(program->ScreenContains("Switch off and on MK-9X and run TOSK9X program again"));
+  EXPECT_TRUE(
+      ScreenShows(*program, "Switch off and on MK-9X and run TOSK9X program again", After(kWait)));
   EXPECT_FALSE(program->Exited()) << "the page waits for a key";
   program->SendKeys(" ");
   std::optional<ExitStatus> status = program->WaitForExit(After(kWait));

@@ -196,10 +196,7 @@ class Tosk9xLaboratoryDay : public ::testing::Test {
         << program->Dump();
   }
   void WaitForRow(int row, const std::string& prefix) {
-    ASSERT_TRUE(program->WaitUntil([&] { return program->RowText(row).rfind(prefix, 0) == 0; },
-                                   After(kWait)))
-        << "row " << row << ": " << prefix << "\n"
-        << program->Dump();
+    ASSERT_TRUE(RowStartsWith(*program, row, prefix, After(kWait)));
   }
 
   // The start-up as far as the input way: holder mode, cylinder, TEST.MKA.
@@ -269,7 +266,7 @@ TEST_F(Tosk9xLaboratoryDay, ThreeRunsFillOneDataFileWithRecordsWorkedOutFromTheS
 
   // S1, with tectonic angles, measured with EXEC and printed.
   EnterSpecimen(TermKey::F4, "S1\rNRM\r123,45\ry10,20,0,0\rn", " EXEC ");
-  EXPECT_EQ(Trimmed(program->RowText(7)), "TECT.ANGLES            10    20     0     0");
+  EXPECT_TRUE(RowShows(*program, 7, "TECT.ANGLES            10    20     0     0", After(kWait)));
   program->SendKey(TermKey::F1);
   WaitComplete();
   WaitForRow(20, "PALEO.S.");
@@ -280,7 +277,7 @@ TEST_F(Tosk9xLaboratoryDay, ThreeRunsFillOneDataFileWithRecordsWorkedOutFromTheS
   // S2, without tectonic angles, in a repetition series: position 1 until
   // Esc, positions 2 and 3 until the seventh reading each.
   EnterSpecimen(TermKey::F3, "S2\rAF50\r300,12\rnn", " EXEC ");
-  EXPECT_TRUE(program->ScreenContains("--> Press ESC key to finish repetition"));
+  EXPECT_TRUE(ScreenShows(*program, "--> Press ESC key to finish repetition", After(kWait)));
   program->SendKey(TermKey::F1);
   ASSERT_TRUE(program->WaitUntil([&] { return LoggedLineStartingWith("P1"); }, After(kWait)))
       << program->Dump();
@@ -344,7 +341,7 @@ TEST_F(Tosk9xLaboratoryDay, ThreeRunsFillOneDataFileWithRecordsWorkedOutFromTheS
     WaitForScreen("Enter data :");
     program->SendKeys(std::string(name) + "\r" + (std::string(name) == "G1" ? "AF50\r" : "\r"));
     WaitForSoftKeys("  P 1 ");
-    EXPECT_NE(program->RowText(1).find("--> Record found"), std::string::npos) << program->Dump();
+    EXPECT_TRUE(RowContains(*program, 1, "--> Record found", After(kWait)));
     if (std::string(name) == "G1") {
       // Position 2 first is refused and nothing is sent.
       program->SendKey(TermKey::F2);
