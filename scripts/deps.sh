@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when missing.
+# Installs the Debian packages the build and the tests need, when missing,
+# and any further packages named as arguments (.ci/run adds clang).
 # As root it runs apt-get; otherwise it prints the apt-get line to run.
+# Usage: scripts/deps.sh [extra packages...]
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev
-          libvterm-dev libeigen3-dev libbenchmark-dev ncurses-term)
+          libvterm-dev libeigen3-dev libbenchmark-dev ncurses-term "$@")
 
 missing=()
 for p in "${packages[@]}"; do
