@@ -3,7 +3,11 @@
 namespace platform::testing {
 
 void RecordingPrinter::Write(std::string_view text) {
-  if (onWrite_) onWrite_();
+  if (onWrite_) {
+    // A copy runs: the hook may set another hook, or none, while it runs.
+    const std::function<void()> hook = onWrite_;
+    hook();
+  }
   if (failIn_ > 0) --failIn_;
   if (failIn_ == 0) throw PrinterError("printer not ready");
   bytes_.append(text);
