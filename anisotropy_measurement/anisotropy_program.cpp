@@ -7,13 +7,12 @@
 #include "link/console.h"
 #include "link/instrument_protocol.h"
 #include "link/measurement_menu.h"
-#include "platform/program_main.h"
+#include "measuring/config_file.h"
+#include "measuring/data_output.h"
+#include "measuring/measuring_shell.h"
 #include "reduction/directions.h"
 #include "reduction/standard_holder_fit.h"
 #include "reduction/standard_holder_screen.h"
-#include "remanence/config_file.h"
-#include "remanence/remanence_data_file.h"
-#include "remanence/remanence_record.h"
 
 namespace anisotropy {
 
@@ -21,7 +20,6 @@ using instrument_link::SoftKeyMenu;
 
 namespace {
 
-constexpr const char* kInvalidPath = "Invalid path ! ";
 constexpr const char* kDesignPrompt = "Enter (A, B, C or D) ";
 constexpr const char* kLocalityPrompt = "Enter name of LOCALITY (name of file), max. 8 chars ";
 constexpr const char* kDataPathPrompt = "DATA OUTPUT PATH  (drive:\\dir1\\dir2\\...)  [CR]=current  ";
@@ -65,11 +63,6 @@ AnisotropyProfile AutomaticHolderProfile() {
   profile.measurementTitle = "*****   Automatic holder measurement routine    *****";
   profile.helpMeasLine = "MEAS        automatic measurement routine";
   profile.helpStartLine = "EXEC        execute automatic measurement routine";
-  // A "REPEAT" line is logged at row 2 and the series' first line over it.
-  profile.lines.holderStatusLines = true;
-  profile.lines.repeatStartRow = 1;
-  profile.lines.repeatStepsBack = true;
-  profile.lines.logLastRow = 21;
   profile.meanBlockRow = reduction::kMeanBlockRow;
   return profile;
 }
@@ -86,26 +79,17 @@ AnisotropyProfile StandardHolderProfile() {
   profile.measurementTitle = "*****   Measurement routine in four positions    *****";
   profile.helpMeasLine = "MEAS        four position measurement routine";
   profile.helpStartLine = "P1 ... P4   start measurement in current position";
-  // The standard holder sends no holder status lines; the log uses rows 1
-  // to 23 and a "REPEAT" line keeps its row.
-  profile.lines.holderStatusLines = false;
-  profile.lines.repeatStartRow = 1;
-  profile.lines.repeatStepsBack = false;
-  profile.lines.logLastRow = 23;
-  profile.lines.clearedLogRows = 20;
   // Below the fourth position line.
   profile.meanBlockRow = 15;
   return profile;
 }
 
 int RunAnisotropyProgram(const AnisotropyProfile& profile) {
-  int exitStatus = 0;
-  const std::optional<common::ConfigRecord> config = remanence::ReadConfigAtStart(true, exitStatus);
-  if (!config) return exitStatus;
-  return platform::RunProgram([&](platform::Runtime& runtime) {
-    AnisotropyProgram program(runtime, profile, *config);
-    program.Run();
-  });
+  return measuring::RunMeasuringProgram(
+      [&](platform::Runtime& runtime, const common::ConfigRecord& config) {
+        AnisotropyProgram program(runtime, profile, config);
+        program.Run();
+      });
 }
 
 AnisotropyProgram::AnisotropyProgram(platform::Runtime& runtime, const AnisotropyProfile& profile,
@@ -113,7 +97,7 @@ AnisotropyProgram::AnisotropyProgram(platform::Runtime& runtime, const Anisotrop
     : runtime_(runtime),
       profile_(profile),
       config_(config),
-      portDigit_(remanence::PortDigit(config.comPort)) {
+      portDigit_(measuring::PortDigit(config.comPort)) {
   state_.maxRepetitions = 10;
   state_.tectonicFlag = "N";
   instrument_link::ReductionHooks hooks{
@@ -121,17 +105,8 @@ AnisotropyProgram::AnisotropyProgram(platform::Runtime& runtime, const Anisotrop
       [this] { ComputeMean(); },
       [this] { ComputeSpecimenDirections(); },
   };
-  instrument_link::ConsoleProfile console;
-  console.handshake.portDigit = portDigit_;
-  console.handshake.awaitModemLines = true;
-  console.remanenceLink = false;
-  console.lines = profile_.lines;
-  console.manualHolderPrefix = false;
-  console.stopEndsRepetitions = false;
-  console.quitClearsBeforeReplies = false;
-  console.menuClearsScreen = true;
-  console.rangeQuitEndsRepetitions = false;
-  console.rangeLabels = {" E-4 L", " E-4  ", " E-3  ", " E-2  ", " E-1  ", " E 0  ", " E 1  ", " E 2  "};
+  instrument_link::ConsoleProfile console = measuring::MeasuringConsoleProfile(
+      measuring::Role::Anisotropy, profile_.standardHolder, portDigit_);
   console.helpPage = HelpPage();
   console_ = std::make_unique<instrument_link::InstrumentConsole>(runtime_, state_, console, hooks);
 }
@@ -144,18 +119,8 @@ void AnisotropyProgram::Run() {
 
 void AnisotropyProgram::StartUpDialogue() {
   platform::TextScreen& screen = runtime_.Screen();
-  state_.ClearReadings();
-  screen.Cls();
-  screen.ShowSoftKeys(false);
-
-  screen.PrintLine();
-  screen.PrintLine("***  " + profile_.programName + "  ***");
-  screen.PrintLine();
-  for (const std::string& line : profile_.description) screen.PrintLine(line);
-  screen.PrintLine();
-  screen.PrintLine(instrument_link::kCurrentPortLine + portDigit_);
-  screen.PrintLine(instrument_link::kEditConfigLine);
-  screen.PrintLine();
+  measuring::ShowStartUpBanner(runtime_, state_, "***  " + profile_.programName + "  ***",
+                               profile_.description, portDigit_);
 
   state_.maxRepetitions = 10;
   state_.repetitionCount = 0;
@@ -212,17 +177,11 @@ void AnisotropyProgram::StartUpDialogue() {
 void AnisotropyProgram::AskDataFile() {
   platform::TextScreen& screen = runtime_.Screen();
   while (true) {
-    do {
-      localityName_ = common::AskText(runtime_, kLocalityPrompt);
-    } while (localityName_.empty() || localityName_.size() > 8 ||
-             !remanence::FileNameAcceptable(localityName_));
+    localityName_ = measuring::AskFileName(runtime_, kLocalityPrompt);
 
     DataFileCheck check;
     while (true) {
-      screen.PrintLine();
-      std::string path = common::AskText(runtime_, kDataPathPrompt);
-      if (!path.empty() && path.back() != '\\') path += '\\';
-      outputPath_ = path;
+      outputPath_ = measuring::AskOutputPath(runtime_, kDataPathPrompt);
       dataFileName_ = outputPath_ + localityName_ + kDataFileExtension;
       if (OpenDataFile()) {
         try {
@@ -232,8 +191,7 @@ void AnisotropyProgram::AskDataFile() {
           dataFile_ = platform::TextFile();
         }
       }
-      screen.PrintLine(kInvalidPath);
-      runtime_.Beep();
+      measuring::RefusePath(runtime_);
     }
     if (check.status == DataFileStatus::Appendable) return;
     dataFile_ = platform::TextFile();
@@ -489,8 +447,7 @@ bool AnisotropyProgram::WriteAnisotropyRecord() {
   } catch (const platform::FileError&) {
     dataFile_ = platform::TextFile();
     DropUnstoredLine();
-    runtime_.Beep();
-    ShowMessage(remanence::kRecordNotStored);
+    measuring::ShowRecordMessage(runtime_, measuring::kRecordNotStored);
     return false;
   }
   return true;

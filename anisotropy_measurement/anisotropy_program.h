@@ -36,7 +36,6 @@ struct AnisotropyProfile {
   std::string measurementTitle;
   std::string helpMeasLine;   // the help page's MEAS line
   std::string helpStartLine;  // the help page's line of the start keys
-  instrument_link::LineHandlerProfile lines;
   // First row of the mean block; the direction lines follow 3 rows lower.
   int meanBlockRow = 14;
 };

@@ -56,11 +56,4 @@ std::vector<std::string> RefusalLines(const RecordCount& count, const std::strin
   return {};
 }
 
-bool FileNameAcceptable(std::string_view name) {
-  return std::none_of(name.begin(), name.end(), [](char ch) {
-    const auto c = static_cast<unsigned char>(ch);
-    return c < 0x20 || c >= 0x7F || c == '/' || c == '\\';
-  });
-}
-
 }  // namespace remanence

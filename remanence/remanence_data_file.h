@@ -49,9 +49,4 @@ RecordCount CountRemanenceRecords(platform::RecordFile& file);
 // (PartialRecord and DataBehindEnd); empty for the other outcomes.
 std::vector<std::string> RefusalLines(const RecordCount& count, const std::string& outputFileName);
 
-// Whether a typed output or geological file name can name a file in the
-// chosen folder: no path separator ("\" or "/"), no control character and
-// nothing outside ASCII. The length is not tested here.
-bool FileNameAcceptable(std::string_view name);
-
 }  // namespace remanence

@@ -6,11 +6,11 @@
 #include "common/number_text.h"
 #include "common/typed_answer.h"
 #include "link/console.h"
+#include "measuring/config_file.h"
+#include "measuring/measuring_shell.h"
 #include "reduction/specimen_report.h"
 #include "reduction/standard_holder_fit.h"
 #include "reduction/standard_holder_screen.h"
-#include "platform/program_main.h"
-#include "remanence/config_file.h"
 #include "remanence/remanence_data_file.h"
 #include "remanence/remanence_record.h"
 
@@ -21,7 +21,6 @@ using instrument_link::SoftKeyMenu;
 
 namespace {
 
-constexpr const char* kInvalidPath = "Invalid path ! ";
 constexpr const char* kOutputNamePrompt = "Enter name of TOSK data output file - max. 8 chars ";
 constexpr const char* kOutputPathPrompt = "OUTPUT PATH  (drive:\\dir1\\dir2\\...)  [CR]=current  ";
 
@@ -132,30 +131,21 @@ std::vector<std::string> AutomaticHolderHelpPage(const std::string& holderMode) 
 
 RemanenceProgram::RemanenceProgram(platform::Runtime& runtime, const RemanenceProfile& profile,
                                    const common::ConfigRecord& config)
-    : runtime_(runtime), profile_(profile), config_(config), portDigit_(PortDigit(config.comPort)) {
+    : runtime_(runtime), profile_(profile), config_(config), portDigit_(measuring::PortDigit(config.comPort)) {
   state_.maxRepetitions = profile_.maxRepetitions;
   instrument_link::ReductionHooks hooks{
       [this](int position) { ShowPositionLine(position); },
       [this] { ComputeMeanAndPrecision(); },
       [this] { ComputeSpecimenDirections(); },
   };
-  instrument_link::ConsoleProfile console;
-  console.handshake.portDigit = portDigit_;
+  instrument_link::ConsoleProfile console = measuring::MeasuringConsoleProfile(
+      measuring::Role::Remanence, profile_.standardHolder, portDigit_);
   console.handshake.handshakeTimeout = profile_.handshakeTimeout;
   console.handshake.restartAdvice = "Switch off and on " + profile_.instrumentName + " and run " +
                                     profile_.programName + " program again";
   console.finishPrinting = [this] { reduction::FeedLastReportPage(runtime_, state_.printedReports); };
   instrument_link::MeasurementMenuProfile menu;
   if (profile_.standardHolder) {
-    console.lines.holderStatusLines = false;
-    console.lines.repeatStartRow = 1;
-    console.lines.repeatStepsBack = false;
-    console.lines.logLastRow = 23;
-    console.lines.clearedLogRows = 20;
-    console.lines.lowerCaseTectonicFlag = true;
-    console.manualHolderPrefix = false;
-    console.stopEndsRepetitions = false;
-    console.quitClearsBeforeReplies = false;
     menu.standardHolder = true;
     menu.manualPositions = 6;
     menu.correctionCheck = false;
@@ -178,18 +168,9 @@ void RemanenceProgram::Run() {
 
 void RemanenceProgram::StartUpDialogue() {
   platform::TextScreen& screen = runtime_.Screen();
-  state_.ClearReadings();
-  screen.Cls();
-  screen.ShowSoftKeys(false);
-
-  screen.PrintLine();
-  screen.PrintLine("***  " + profile_.programName + "  ver. " + profile_.version + "  ***");
-  screen.PrintLine();
-  for (const std::string& line : profile_.banner) screen.PrintLine(line);
-  screen.PrintLine();
-  screen.PrintLine(instrument_link::kCurrentPortLine + portDigit_);
-  screen.PrintLine(instrument_link::kEditConfigLine);
-  screen.PrintLine();
+  measuring::ShowStartUpBanner(
+      runtime_, state_, "***  " + profile_.programName + "  ver. " + profile_.version + "  ***",
+      profile_.banner, portDigit_);
 
   state_.printedReports = 0;
   state_.repetitionCount = 0;
@@ -265,28 +246,21 @@ void RemanenceProgram::ShowReadyLine(const std::string& fileName, const std::str
 void RemanenceProgram::AskOutputFile() {
   platform::TextScreen& screen = runtime_.Screen();
   while (true) {
-    do {
-      outputName_ = common::AskText(runtime_, kOutputNamePrompt);
-    } while (outputName_.empty() || outputName_.size() > 8 || !FileNameAcceptable(outputName_));
+    outputName_ = measuring::AskFileName(runtime_, kOutputNamePrompt);
 
     remanence::RecordCount count;
     while (true) {
-      screen.PrintLine();
-      std::string path = common::AskText(runtime_, kOutputPathPrompt);
-      if (!path.empty() && path.back() != '\\') path += '\\';
-      outputPath_ = path;
+      outputPath_ = measuring::AskOutputPath(runtime_, kOutputPathPrompt);
       outputFileName_ = outputPath_ + outputName_ + kRemanenceFileExtension;
       if (!OpenOutputFile()) {
-        screen.PrintLine(kInvalidPath);
-        runtime_.Beep();
+        measuring::RefusePath(runtime_);
         continue;
       }
       try {
         count = CountRemanenceRecords(dataFile_);
       } catch (const platform::FileError&) {
         dataFile_.Close();
-        screen.PrintLine(kInvalidPath);
-        runtime_.Beep();
+        measuring::RefusePath(runtime_);
         continue;
       }
       break;
@@ -545,13 +519,11 @@ void RemanenceProgram::PrintReport() {
 }
 
 int RunRemanenceProgram(const RemanenceProfile& profile) {
-  int status = 0;
-  std::optional<common::ConfigRecord> config = ReadConfigAtStart(true, status);
-  if (!config) return status;
-  return platform::RunProgram([&](platform::Runtime& runtime) {
-    RemanenceProgram program(runtime, profile, *config);
-    program.Run();
-  });
+  return measuring::RunMeasuringProgram(
+      [&](platform::Runtime& runtime, const common::ConfigRecord& config) {
+        RemanenceProgram program(runtime, profile, config);
+        program.Run();
+      });
 }
 
 }  // namespace remanence

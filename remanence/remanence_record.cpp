@@ -9,6 +9,9 @@
 
 namespace remanence {
 
+using measuring::kRecordNotStored;
+using measuring::ShowRecordMessage;
+
 namespace {
 
 constexpr std::size_t kMeanWidth = 6;
@@ -36,15 +39,6 @@ bool PlaceIsFree(platform::RecordFile& file, int recordNumber, const std::string
   const std::string stored = file.Read(recordNumber);
   return stored == record ||
          std::all_of(stored.begin(), stored.end(), [](char c) { return c == '\0'; });
-}
-
-void ShowRecordMessage(platform::Runtime& runtime, const char* message) {
-  platform::TextScreen& screen = runtime.Screen();
-  const int row = screen.CursorRow();
-  const int column = screen.CursorColumn();
-  screen.PutText(kRecordMessageRow, kRecordMessageColumn, message);
-  screen.Locate(row, column);
-  runtime.Beep();
 }
 
 }  // namespace

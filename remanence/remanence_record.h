@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "measuring/data_output.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 
@@ -25,10 +26,8 @@ inline constexpr const char* kDemagnetizationPicture = "\\      \\";  // 8 chara
 inline constexpr const char* kMeanPicture = "###.##";
 inline constexpr const char* kWholeNumberPicture = "####";
 
-// Messages of the record writer, at row 1, column 52.
-inline constexpr int kRecordMessageRow = 1;
-inline constexpr int kRecordMessageColumn = 52;
-inline constexpr const char* kRecordNotStored = "## Record not stored !";
+// Shown at row 1, column 52 when a value does not fit its field (see
+// measuring/data_output.h for the other messages of the writer).
 inline constexpr const char* kValueTooWide = "## Value too wide to store !";
 
 // What one record holds. The means are in units of 10 to the power

@@ -1,7 +1,7 @@
 #include "service/test_program.h"
 
 #include "platform/program_main.h"
-#include "remanence/config_file.h"
+#include "measuring/config_file.h"
 
 namespace service {
 
@@ -15,8 +15,8 @@ void SetUpTestScreen(platform::Runtime& runtime) {
 int RunTestProgram(const std::function<void(platform::Runtime&, const std::string& portDigit)>& body) {
   std::string portDigit;
   try {
-    portDigit = remanence::PortDigit(remanence::ReadConfigRecord().comPort);
-  } catch (const remanence::ConfigError& error) {
+    portDigit = measuring::PortDigit(measuring::ReadConfigRecord().comPort);
+  } catch (const measuring::ConfigError& error) {
     platform::ReportBeforeScreen(error.what());
     return 2;
   }

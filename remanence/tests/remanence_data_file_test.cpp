@@ -1,5 +1,5 @@
-// The record count of the remanence data file at start-up, the rules for
-// appending to it, and the typed file names.
+// The record count of the remanence data file at start-up and the rules
+// for appending to it.
 
 #include "remanence/remanence_data_file.h"
 
@@ -89,19 +89,6 @@ TEST(RemanenceDataFile, ARefusedFileIsExplainedByName) {
                           "   Data are stored behind its first empty record (record 7)."));
   EXPECT_TRUE(RefusalLines({RecordCountStatus::Appendable, 6}, "SITE.MKA").empty());
   EXPECT_TRUE(RefusalLines({RecordCountStatus::Full, 1000}, "SITE.MKA").empty());
-}
-
-TEST(RemanenceDataFile, TypedFileNamesMayNotLeaveTheirFolder) {
-  struct Case {
-    std::string name;
-    bool acceptable;
-  } cases[] = {
-      {"SITE01", true}, {"a-b_c.1", true}, {"", true},          {"..", true},
-      {"A B", true},    {"~x!", true},     {"DATA\\S1", false}, {"../S1", false},
-      {"/tmp", false},  {"S\t1", false},   {"S1\r", false},     {std::string("S\0", 2), false},
-      {"S\x7f", false}, {"S\xe9", false},  {"\x81", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(FileNameAcceptable(c.name), c.acceptable) << c.name;
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-#include "remanence/config_file.h"
+#include "measuring/config_file.h"
 
 #include <gtest/gtest.h>
 
-namespace remanence {
+namespace measuring {
 namespace {
 
 TEST(ConfigFile, NumbersOnOneLineOrOnePerLineReadAlike) {
@@ -51,4 +51,4 @@ TEST(ConfigFile, InvalidParameterMessageUsesThePlainNumberForm) {
 }
 
 }  // namespace
-}  // namespace remanence
+}  // namespace measuring

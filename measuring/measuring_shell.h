@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/records.h"
+#include "link/console_state.h"
+#include "link/instrument_console.h"
+#include "platform/runtime.h"
+
+// What the four measuring programs (TOSK9X, TOSK9, VIRD9X, VIRD9) share
+// around their own dialogues: the configuration read before the screen is
+// set up, the opening of the start-up dialogue, the console of each program
+// and the choice of the data file's name and folder.
+namespace measuring {
+
+// The remanence programs hand-shake with the instrument and read lines
+// within a time limit; the anisotropy programs read blocks of 27
+// characters.
+enum class Role { Remanence, Anisotropy };
+
+// The console of the program of this role and holder, talking on COM
+// portDigit. The remanence programs add their handshake time-out, restart
+// advice and printing; the anisotropy programs their help page.
+instrument_link::ConsoleProfile MeasuringConsoleProfile(Role role, bool standardHolder,
+                                                        const std::string& portDigit);
+
+// The opening of every start-up dialogue: the readings not measured, the
+// screen cleared with the soft-key line hidden, then the banner: an empty
+// line, the title line, an empty line, the description, an empty line, the
+// port line, the configuration-file line and an empty line.
+void ShowStartUpBanner(platform::Runtime& runtime, instrument_link::ConsoleState& state,
+                       const std::string& titleLine, const std::vector<std::string>& description,
+                       const std::string& portDigit);
+
+// TOSK9.FAC read and its conventions checked before the screen is set up,
+// then the program on the real machine. Returns the exit status.
+int RunMeasuringProgram(
+    const std::function<void(platform::Runtime&, const common::ConfigRecord&)>& program);
+
+inline constexpr const char* kInvalidPath = "Invalid path ! ";
+
+// Whether a typed output or geological file name can name a file in the
+// chosen folder: no path separator ("\" or "/"), no control character and
+// nothing outside ASCII. The length is not tested here.
+bool FileNameAcceptable(std::string_view name);
+
+// The data file's name (1 to 8 characters, FileNameAcceptable), asked with
+// prompt until one fits; a name that does not is asked again without a
+// message.
+std::string AskFileName(platform::Runtime& runtime, std::string_view prompt);
+
+// An empty line, then the folder asked with prompt: an empty answer is the
+// current folder, any other gets a "\" at its end unless it has one.
+std::string AskOutputPath(platform::Runtime& runtime, std::string_view prompt);
+
+// "Invalid path ! " on its own line and a beep: the folder is asked again.
+void RefusePath(platform::Runtime& runtime);
+
+}  // namespace measuring
