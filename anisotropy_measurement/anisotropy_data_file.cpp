@@ -64,20 +64,6 @@ DataFileCheck CheckAnisotropyDataFile(const std::string& path, const Magnetizati
   return {DataFileStatus::Appendable, 0};
 }
 
-void CutUnstoredLine(const std::string& path, std::int64_t length, std::string_view line) {
-  const std::optional<std::int64_t> now = platform::FileLength(path);
-  if (!now || *now <= length || *now - length > static_cast<std::int64_t>(line.size())) return;
-  {
-    platform::RecordFile bytes(path, 1);
-    for (std::int64_t i = length; i < *now; ++i) {
-      if (bytes.Read(i + 1)[0] != line[static_cast<std::size_t>(i - length)]) return;
-    }
-  }
-  std::string kept;
-  if (length > 0) kept = platform::RecordFile(path, static_cast<std::size_t>(length)).Read(1);
-  platform::ReplaceFileContents(path, kept);
-}
-
 std::vector<std::string> DataFileRefusalLines(const DataFileCheck& check,
                                               const MagnetizationDesign& design,
                                               const std::string& fileName) {

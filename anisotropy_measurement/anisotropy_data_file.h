@@ -59,13 +59,6 @@ struct DataFileCheck {
 // platform::FileError when it cannot be read.
 DataFileCheck CheckAnisotropyDataFile(const std::string& path, const MagnetizationDesign& design);
 
-// Takes off the file what a failed write left of line behind its first
-// length bytes (a part of the line, or the whole line not confirmed on the
-// disk), so that the line can be written again without being doubled or
-// joined to a piece of itself. Bytes there that are not such a piece stay.
-// Throws platform::FileError when the file cannot be read or rewritten.
-void CutUnstoredLine(const std::string& path, std::int64_t length, std::string_view line);
-
 // Why the file is not appended to; empty when it is appendable.
 std::vector<std::string> DataFileRefusalLines(const DataFileCheck& check,
                                               const MagnetizationDesign& design,

@@ -426,40 +426,11 @@ void AnisotropyProgram::StorePositionVector() {
 
 // Appends the specimen's line and leaves it on the disk. When it cannot be
 // written, "## Record not stored !" shows at row 1, column 52 with a beep,
-// the file is let go, and the next try opens it again.
+// the file keeps what it held before, and Cont tries again.
 bool AnisotropyProgram::WriteAnisotropyRecord() {
   const std::string record = AnisotropyDataRecord(specimenName_, directField_, alternatingField_,
                                                   DesignVectors(design_, positionVectors_));
-  try {
-    if (recordPending_) {
-      // Whatever a failed try left of the line goes first, so the line is
-      // neither doubled nor joined to a piece of itself.
-      CutUnstoredLine(dataFileName_, recordStart_, triedRecord_);
-    } else {
-      recordStart_ = platform::FileLength(dataFileName_).value_or(0);
-    }
-    triedRecord_ = record;
-    if (!dataFile_.IsOpen()) {
-      dataFile_ = platform::TextFile(dataFileName_, platform::TextFile::Mode::Append);
-    }
-    dataFile_.Write(record);
-    dataFile_.Sync();
-  } catch (const platform::FileError&) {
-    dataFile_ = platform::TextFile();
-    DropUnstoredLine();
-    measuring::ShowRecordMessage(runtime_, measuring::kRecordNotStored);
-    return false;
-  }
-  return true;
-}
-
-// Takes what a failed write left of the specimen's line off the file, as
-// far as the disk lets it; the next try does it again before writing.
-void AnisotropyProgram::DropUnstoredLine() {
-  try {
-    CutUnstoredLine(dataFileName_, recordStart_, triedRecord_);
-  } catch (const platform::FileError&) {
-  }
+  return measuring::AppendDataLine(runtime_, dataFile_, dataFileName_, record);
 }
 
 void AnisotropyProgram::FinishSpecimen() {
@@ -484,7 +455,6 @@ void AnisotropyProgram::DeleteMagnetizationPositions() {
     state_.measurementState = instrument_link::stateRebuildMenu;
     state_.repeatRoutine = 0;
     positionDoneMarks_.fill(0);
-    if (recordPending_) DropUnstoredLine();
     recordPending_ = false;
     deleteRequested_ = 1;
     return;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,7 +87,6 @@ class AnisotropyProgram {
   void SelectStandardHolderPosition(int position);
   void StorePositionVector();
   bool WriteAnisotropyRecord();
-  void DropUnstoredLine();
   void FinishSpecimen();
   void ShowMessage(const std::string& text);
   void ShowPositionLine(int position);
@@ -121,10 +119,6 @@ class AnisotropyProgram {
   // Every position is stored but the data line could not be written: Cont
   // tries again.
   bool recordPending_ = false;
-  // The length of the data file before the specimen's line was first
-  // tried, and the line last tried.
-  std::int64_t recordStart_ = 0;
-  std::string triedRecord_;
 
   // The measurement of the current magnetization position.
   int completePositions_ = 0;

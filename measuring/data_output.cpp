@@ -11,4 +11,18 @@ void ShowRecordMessage(platform::Runtime& runtime, const char* message) {
   runtime.Beep();
 }
 
+bool AppendDataLine(platform::Runtime& runtime, platform::TextFile& file, const std::string& path,
+                    std::string_view line) {
+  try {
+    if (!file.IsOpen()) file = platform::TextFile(path, platform::TextFile::Mode::Append);
+    // Each measured specimen is on the disk before the next one is measured.
+    file.WriteSynced(line);
+  } catch (const platform::FileError&) {
+    file = platform::TextFile();
+    ShowRecordMessage(runtime, kRecordNotStored);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace measuring

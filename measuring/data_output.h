@@ -1,5 +1,9 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
 #include "platform/runtime.h"
 
 // The writing of the measuring programs' data: the record of a remanence
@@ -10,9 +14,19 @@ namespace measuring {
 inline constexpr int kRecordMessageRow = 1;
 inline constexpr int kRecordMessageColumn = 52;
 inline constexpr const char* kRecordNotStored = "## Record not stored !";
+inline constexpr const char* kValueTooWide = "## Value too wide to store !";
 
 // Shows message at row 1, column 52 with a beep; the cursor stays where it
 // was.
 void ShowRecordMessage(platform::Runtime& runtime, const char* message);
+
+// Appends line (its CR LF included) to the data file at path, whole and on
+// the disk, or not at all: a line that cannot be written whole leaves the
+// file at its length before the write. The file is opened for appending
+// when it is not open. On failure the file is let go (the next call opens
+// it again), "## Record not stored !" is shown with a beep, and false is
+// returned.
+bool AppendDataLine(platform::Runtime& runtime, platform::TextFile& file, const std::string& path,
+                    std::string_view line);
 
 }  // namespace measuring

@@ -26,9 +26,7 @@ inline constexpr const char* kDemagnetizationPicture = "\\      \\";  // 8 chara
 inline constexpr const char* kMeanPicture = "###.##";
 inline constexpr const char* kWholeNumberPicture = "####";
 
-// Shown at row 1, column 52 when a value does not fit its field (see
-// measuring/data_output.h for the other messages of the writer).
-inline constexpr const char* kValueTooWide = "## Value too wide to store !";
+using measuring::kValueTooWide;
 
 // What one record holds. The means are in units of 10 to the power
 // refExponent; the angles in degrees, as entered or read (the bedding

@@ -144,26 +144,5 @@ TEST_F(AnisotropyDataFileCheck, ALastLineWithoutItsLineEndIsRefused) {
   EXPECT_TRUE(DataFileRefusalLines({}, DesignD(), "LOC.DAT").empty());
 }
 
-TEST_F(AnisotropyDataFileCheck, WhatAFailedWriteLeftOfALineIsCutOffAndNothingElse) {
-  const std::string start = quick + quick;
-  const auto length = static_cast<std::int64_t>(start.size());
-  struct Case {
-    std::string left;
-    std::string kept;
-  };
-  for (const Case& c : {Case{quick.substr(0, 17), start}, Case{quick, start},
-                        Case{standard, start + standard}, Case{quick + "X", start + quick + "X"},
-                        Case{"", start}}) {
-    dir.Write("LOC.DAT", start + c.left);
-    CutUnstoredLine(dir.File("LOC.DAT"), length, quick);
-    EXPECT_EQ(dir.Read("LOC.DAT"), c.kept) << c.left;
-  }
-  dir.Write("LOC.DAT", quick.substr(0, 9));
-  CutUnstoredLine(dir.File("LOC.DAT"), 0, quick);
-  EXPECT_EQ(dir.Read("LOC.DAT"), "");
-  CutUnstoredLine(dir.File("NEW.DAT"), 0, quick);
-  EXPECT_FALSE(std::filesystem::exists(dir.File("NEW.DAT")));
-}
-
 }  // namespace
 }  // namespace anisotropy

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/testing/fake_machine.h"
+#include "platform/testing/faulty_disk.h"
 #include "platform/testing/session.h"
 #include "platform/testing/temp_dir.h"
 #include "simulator/simulated_serial_port.h"
@@ -483,26 +484,34 @@ TEST(Vird9xProgram, ALineThatCannotBeWrittenKeepsTheSpecimenAndContWritesItLater
   EXPECT_EQ(s.Labels(), kMainLabels);
 }
 
-TEST(Vird9xProgram, WhatAFailedWriteLeftOfTheLineIsNotStoredAgainByTheNextTry) {
+TEST(Vird9xProgram, AWriteThatFailsPartWayLeavesTheFileAsItWasAndContAppendsTheLineOnce) {
+  const std::string earlier = "AB0, 500E-07, 200E-04," + kThreeRecordValues;
   const std::string record = "AB1, 500E-07, 200E-04," + kThreeRecordValues;
-  // A disk that failed in the middle of the line, or after the whole line
-  // but before confirming it.
-  for (const std::string& left : {record.substr(0, 40), record}) {
+  // The disk fails after a few bytes, in the middle of the line, or after
+  // the whole line when it is synced.
+  for (std::size_t cut : {std::size_t{3}, std::size_t{40}, record.size()}) {
+    SCOPED_TRACE(cut);
     VirdSession s(AutomaticHolderProfile(), kThree, StartKeys(AutomaticHolderProfile(), 'D'));
-    std::filesystem::create_symlink("/dev/full", s.dir.File("LOC.DAT"));
+    s.dir.Write("LOC.DAT", earlier);
+    platform::testing::FaultyDisk disk;
+    if (cut < record.size()) {
+      disk.FailNextWrite("LOC.DAT", cut);
+    } else {
+      disk.FailNextSync("LOC.DAT");
+    }
     s.Enter(kReady, "AB1\r20\r50\rn");
     Millis t = s.MeasureAndStore(2000);
     t = s.MeasureAndStore(t);
     t = s.MeasureAndStore(t);
-    s.At(t, [&s, left] {
-      ASSERT_TRUE(s.program.RecordPending());
-      std::filesystem::remove(s.dir.File("LOC.DAT"));
-      s.dir.Write("LOC.DAT", left);
+    s.At(t, [&s, &earlier] {
+      EXPECT_TRUE(s.program.RecordPending());
+      EXPECT_EQ(s.Log(1), "## Record not stored !");
+      EXPECT_EQ(s.Stored(), earlier) << "nothing of the line stays";
     });
     s.Key(KeyCode::F7, t + 200);
     SessionEnd end = s.Run(t + 4000);
     ASSERT_TRUE(end.Watchdog());
-    EXPECT_EQ(s.Stored(), record) << left.size() << " bytes left";
+    EXPECT_EQ(s.Stored(), earlier + record);
     EXPECT_FALSE(s.program.RecordPending());
   }
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/testing/fake_machine.h"
+#include "platform/testing/faulty_disk.h"
 #include "platform/testing/temp_dir.h"
 
 namespace remanence {
@@ -231,6 +232,27 @@ TEST_F(WriteRemanenceRecordTest, AFailedWriteIsReportedAndTheCountStays) {
   EXPECT_EQ(recordCount, 0);
   EXPECT_EQ(Row1Message(), "## Record not stored !       ");
   EXPECT_EQ(m.speaker.Beeps(), 1);
+}
+
+TEST_F(WriteRemanenceRecordTest, AWriteThatFailsPartWayLeavesTheFileAsItWasAndTheNextOneAppends) {
+  for (std::size_t cut : {std::size_t{0}, std::size_t{4}, std::size_t{65}}) {
+    SCOPED_TRACE(cut);
+    StoreRecords(62);
+    const std::string before = dir.Read("SITE.MKA");
+    platform::RecordFile file(Path(), 66);
+    int recordCount = 62;
+    platform::testing::FaultyDisk disk;
+    disk.FailNextWrite("SITE.MKA", cut);
+
+    EXPECT_FALSE(WriteRemanenceRecord(m.runtime, file, Specimen(), recordCount));
+    EXPECT_EQ(recordCount, 62);
+    EXPECT_EQ(dir.Read("SITE.MKA"), before) << "no piece of the record stays";
+    EXPECT_EQ(Row1Message(), "## Record not stored !       ");
+
+    EXPECT_TRUE(WriteRemanenceRecord(m.runtime, file, Specimen(), recordCount));
+    EXPECT_EQ(recordCount, 63);
+    EXPECT_EQ(dir.Read("SITE.MKA"), before + *RemanenceRecord(Specimen()));
+  }
 }
 
 TEST_F(WriteRemanenceRecordTest, AFileThatWentAwayIsNotWrittenAgainFromScratch) {
