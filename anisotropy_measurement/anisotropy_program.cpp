@@ -180,9 +180,13 @@ void AnisotropyProgram::AskDataFile() {
     localityName_ = measuring::AskFileName(runtime_, kLocalityPrompt);
 
     DataFileCheck check;
+    measuring::OutputFileCheck writable = measuring::OutputFileCheck::InvalidPath;
     while (true) {
       outputPath_ = measuring::AskOutputPath(runtime_, kDataPathPrompt);
       dataFileName_ = outputPath_ + localityName_ + kDataFileExtension;
+      writable = measuring::CheckOutputFile(runtime_, outputPath_, dataFileName_);
+      if (writable == measuring::OutputFileCheck::InvalidPath) continue;
+      if (writable == measuring::OutputFileCheck::Unwritable) break;
       if (OpenDataFile()) {
         try {
           check = CheckAnisotropyDataFile(dataFileName_, design_);
@@ -193,6 +197,7 @@ void AnisotropyProgram::AskDataFile() {
       }
       measuring::RefusePath(runtime_);
     }
+    if (writable == measuring::OutputFileCheck::Unwritable) continue;
     if (check.status == DataFileStatus::Appendable) return;
     dataFile_ = platform::TextFile();
     for (const std::string& line : DataFileRefusalLines(check, design_, dataFileName_)) {

@@ -6,6 +6,7 @@
 #include "common/typed_answer.h"
 #include "link/console.h"
 #include "measuring/config_file.h"
+#include "platform/files.h"
 #include "platform/program_main.h"
 
 namespace measuring {
@@ -95,6 +96,25 @@ std::string AskOutputPath(platform::Runtime& runtime, std::string_view prompt) {
 void RefusePath(platform::Runtime& runtime) {
   runtime.Screen().PrintLine(kInvalidPath);
   runtime.Beep();
+}
+
+OutputFileCheck CheckOutputFile(platform::Runtime& runtime, const std::string& outputPath,
+                                const std::string& fileName) {
+  if (!platform::FolderExists(outputPath)) {
+    RefusePath(runtime);
+    return OutputFileCheck::InvalidPath;
+  }
+  const std::optional<std::string> reason = platform::WhyNotWritable(fileName);
+  if (!reason) return OutputFileCheck::Writable;
+  platform::TextScreen& screen = runtime.Screen();
+  for (const std::string& line : UnwritableLines(fileName, *reason)) screen.PrintLine(line);
+  runtime.Beep();
+  screen.PrintLine();
+  return OutputFileCheck::Unwritable;
+}
+
+std::vector<std::string> UnwritableLines(const std::string& fileName, const std::string& reason) {
+  return {"=> FILE               " + fileName + " cannot be written !", "   " + reason + "."};
 }
 
 }  // namespace measuring

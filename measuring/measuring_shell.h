@@ -59,4 +59,23 @@ std::string AskOutputPath(platform::Runtime& runtime, std::string_view prompt);
 // "Invalid path ! " on its own line and a beep: the folder is asked again.
 void RefusePath(platform::Runtime& runtime);
 
+// What the start-up makes of the data file fileName in the typed folder
+// outputPath, before it is opened.
+enum class OutputFileCheck {
+  Writable,
+  // The folder does not exist: "Invalid path ! " with a beep, the folder
+  // is asked again.
+  InvalidPath,
+  // The file (an existing one for appending, a new one in its folder)
+  // cannot be written: the dialogue says so with the reason and a beep,
+  // and the name is asked again, so that nothing is measured for a file
+  // that cannot take it.
+  Unwritable,
+};
+OutputFileCheck CheckOutputFile(platform::Runtime& runtime, const std::string& outputPath,
+                                const std::string& fileName);
+
+// The lines that tell the operator why the file is not written to.
+std::vector<std::string> UnwritableLines(const std::string& fileName, const std::string& reason);
+
 }  // namespace measuring

@@ -170,6 +170,12 @@ bool FileExists(const std::string& path) {
   return stat(ResolvePath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+bool FolderExists(const std::string& path) {
+  struct stat st {};
+  const std::string folder = path.empty() ? std::string(".") : ResolvePath(path);
+  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool DeleteFile(const std::string& path) { return unlink(ResolvePath(path).c_str()) == 0; }
 
 std::string CurrentDirectory() {

@@ -75,6 +75,8 @@ std::optional<std::string> WhyNotWritable(const std::string& path);
 std::optional<std::int64_t> FileLength(const std::string& path);
 // True for an existing file (a folder is not a file).
 bool FileExists(const std::string& path);
+// True for an existing folder; an empty path is the current folder.
+bool FolderExists(const std::string& path);
 // Deletes a file; false if it could not be deleted.
 bool DeleteFile(const std::string& path);
 std::string CurrentDirectory();

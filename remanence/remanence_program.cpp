@@ -249,9 +249,13 @@ void RemanenceProgram::AskOutputFile() {
     outputName_ = measuring::AskFileName(runtime_, kOutputNamePrompt);
 
     remanence::RecordCount count;
+    measuring::OutputFileCheck check = measuring::OutputFileCheck::InvalidPath;
     while (true) {
       outputPath_ = measuring::AskOutputPath(runtime_, kOutputPathPrompt);
       outputFileName_ = outputPath_ + outputName_ + kRemanenceFileExtension;
+      check = measuring::CheckOutputFile(runtime_, outputPath_, outputFileName_);
+      if (check == measuring::OutputFileCheck::InvalidPath) continue;
+      if (check == measuring::OutputFileCheck::Unwritable) break;
       if (!OpenOutputFile()) {
         measuring::RefusePath(runtime_);
         continue;
@@ -265,6 +269,7 @@ void RemanenceProgram::AskOutputFile() {
       }
       break;
     }
+    if (check == measuring::OutputFileCheck::Unwritable) continue;
     if (count.status == RecordCountStatus::Full) {
       screen.PrintLine(kDiskErrorLine);
       dataFile_.Close();

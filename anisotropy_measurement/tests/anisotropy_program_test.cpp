@@ -751,6 +751,21 @@ TEST_F(Vird9xStartUp, AnInvalidPathAsksThePathAgainButNotTheLocality) {
   EXPECT_EQ(session->program.DataFileName(), "LOC.DAT");
 }
 
+TEST_F(Vird9xStartUp, AFolderThatTakesNoWritingIsRefusedWithItsReasonAndTheLocalityAskedAgain) {
+  platform::testing::TempDir dir;
+  std::filesystem::create_directory(dir.File("RO"));
+  platform::testing::FaultyDisk disk;
+  disk.DenyWriting("RO/");
+  Run("nD\rLOC\r" + dir.File("RO") + "\rLOC\r\r ");
+  EXPECT_TRUE(session->ScreenShows(" cannot be written !"));
+  EXPECT_TRUE(session->ScreenShows("   Permission denied."));
+  EXPECT_EQ(Count("Enter name of LOCALITY"), 2);
+  EXPECT_EQ(Count("Invalid path !"), 0);
+  EXPECT_EQ(session->m.speaker.Beeps(), 1);
+  EXPECT_EQ(session->program.DataFileName(), "LOC.DAT");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("RO/LOC.DAT")));
+}
+
 TEST_F(Vird9xStartUp, LocalityNamesThatCannotNameAFileAreAskedAgain) {
   Run("nD\r\rTOOLONGNAME\rA/B\rLOC\r\r ");
   EXPECT_EQ(Count("Enter name of LOCALITY"), 4);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/testing/fake_machine.h"
+#include "platform/testing/faulty_disk.h"
 #include "platform/testing/temp_dir.h"
 #include "remanence/remanence_program.h"
 
@@ -282,6 +283,36 @@ TEST(StartUpDialogue, InvalidPathIsReportedAndOnlyThePathIsAskedAgain) {
   EXPECT_EQ(rows[static_cast<std::size_t>(prompt) + 3], std::string(kPathPrompt) + "NOWHERE\\DEEPER\\");
   EXPECT_FALSE(std::filesystem::exists(d.dir.File("NOWHERE")));
   EXPECT_EQ(ReadFileBytes(d.dir.File("PLAIN.TXT")), "not a folder");
+}
+
+TEST(StartUpDialogue, AFileThatCannotBeWrittenIsRefusedWithItsReasonAndTheNameIsAskedAgain) {
+  // A folder that takes no writing: a file already there, or a new one.
+  for (bool existing : {true, false}) {
+    SCOPED_TRACE(existing ? "existing file" : "new file");
+    Tosk9xDialogue d;
+    std::filesystem::create_directory(d.dir.File("RO"));
+    const std::string stored = StoredRecords(2);
+    if (existing) WriteFileBytes(d.dir.File("RO/GOOD.MKA"), stored);
+    platform::testing::FaultyDisk disk;
+    disk.DenyWriting("RO/");
+    d.Type("\r");
+    d.Type("n");
+    d.Lines({"GOOD", "RO", "OTHER", ""});
+    d.FinishStartUp();
+    ASSERT_EQ(d.StartUp(), Outcome::Returned);
+    EXPECT_TRUE(d.Seen("=> FILE               RO\\GOOD.MKA cannot be written !"));
+    EXPECT_TRUE(d.Seen("   Permission denied."));
+    EXPECT_FALSE(d.Seen("SUPPLEMENT TO FILE    RO"));
+    EXPECT_FALSE(d.Seen("Invalid path"));
+    EXPECT_EQ(d.RowsStartingWith("Enter name of TOSK data output file"), 2);
+    EXPECT_EQ(d.Beeps(), 2);  // the refusal and "POWER ON"
+    EXPECT_EQ(d.program.OutputFileName(), "OTHER.MKA");
+    if (existing) {
+      EXPECT_EQ(ReadFileBytes(d.dir.File("RO/GOOD.MKA")), stored);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(d.dir.File("RO/GOOD.MKA")));
+    }
+  }
 }
 
 TEST(StartUpDialogue, PathGetsItsClosingBackslashAndNamesTheFolderOfTheFile) {
