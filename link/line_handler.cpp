@@ -15,6 +15,13 @@ bool IsWholePosition(float position) {
   return position >= 1 && position <= 6 && position == std::floor(position);
 }
 
+// A reading scaled by factor is still the number it was measured as: finite,
+// and not 0 unless it was 0.
+bool ScalesCleanly(float reading, float factor) {
+  const float scaled = reading * factor;
+  return std::isfinite(reading) && std::isfinite(scaled) && (reading == 0 || scaled != 0);
+}
+
 }  // namespace
 
 LineHandler::LineHandler(platform::Runtime& runtime, ConsoleState& state,
@@ -63,6 +70,10 @@ void LineHandler::HandleLineAt(const std::string& line, bool whole) {
   if (!IsWholePosition(data.position)) return;
   const int p = static_cast<int>(data.position);
   if (p != 1 && state_.refExponent == common::notMeasured) return;
+  if (!ReadingsFit(data, p)) {
+    RefuseReadings();
+    return;
+  }
 
   state_.currentPosition = p;
   state_.unitText = data.unitText;
@@ -88,6 +99,53 @@ void LineHandler::HandleLineAt(const std::string& line, bool whole) {
   state_.positionValues(2 * p - 1) *= factor;
   state_.positionValues(2 * p) *= factor;
   HandleInstrumentLineUpdate();
+}
+
+bool LineHandler::ReadingsFit(const DataLine& data, int p) const {
+  const float e = data.decimalExponent;
+  const float unit = PowerOfTen(e);
+  if (!std::isfinite(unit) || unit == 0) return false;
+  if (!ScalesCleanly(data.firstComponent, unit) || !ScalesCleanly(data.secondComponent, unit)) {
+    return false;
+  }
+  // The factors HandleLineAt will scale the stored and the new readings by.
+  float ref = state_.refExponent;
+  float storedFactor = 1;
+  float newFactor = 1;
+  if (p == 1) {
+    if (ref != common::notMeasured && ref != e) storedFactor = PowerOfTen(ref - e);
+    ref = e;
+  }
+  if (e > ref) {
+    storedFactor = PowerOfTen(ref - e);
+  } else {
+    newFactor = PowerOfTen(e - ref);
+  }
+  if (!ScalesCleanly(data.firstComponent, newFactor) ||
+      !ScalesCleanly(data.secondComponent, newFactor)) {
+    return false;
+  }
+  if (storedFactor == 1) return true;
+  for (int q = 1; q <= 6; ++q) {
+    if (q == p || state_.positionValues(2 * q) == common::notMeasured) continue;
+    if (!ScalesCleanly(state_.positionValues(2 * q - 1), storedFactor) ||
+        !ScalesCleanly(state_.positionValues(2 * q), storedFactor)) {
+      return false;
+    }
+  }
+  for (int i = 1; i < state_.repetitionCount && i <= repetitionCapacity; ++i) {
+    if (!ScalesCleanly(state_.repetitionFirst[i], storedFactor) ||
+        !ScalesCleanly(state_.repetitionSecond[i], storedFactor)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void LineHandler::RefuseReadings() {
+  runtime_.Screen().PutText(kReadingsRefusedRow, 1, std::string(kReadingsRefusedWidth, ' '));
+  runtime_.Screen().PutText(kReadingsRefusedRow, 1, kReadingsRefused);
+  runtime_.Beep();
 }
 
 void LineHandler::HandleInstrumentLineRescale(float exponent, const std::string& rangeText) {

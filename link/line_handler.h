@@ -4,6 +4,7 @@
 #include <string>
 
 #include "link/console_state.h"
+#include "link/instrument_protocol.h"
 #include "platform/runtime.h"
 
 // The handler of the instrument line: every line the magnetometer sends is
@@ -52,6 +53,15 @@ struct ReceivedLine {
 inline constexpr int kLogColumn = 52;
 inline constexpr int kLogWidth = 25;
 
+// Shown in the first 40 columns of row 1, with a beep, for a data line whose
+// readings are not numbers that single precision can hold at its exponent,
+// or that cannot be brought to the specimen's reference exponent without
+// overflowing or a reading becoming 0. The line is logged, nothing of it is
+// stored, and the position can be measured again.
+inline constexpr const char* kReadingsRefused = "## Reading out of range - not stored !";
+inline constexpr int kReadingsRefusedRow = 1;
+inline constexpr int kReadingsRefusedWidth = 40;
+
 class LineHandler {
  public:
   // readLine takes one line from the instrument (through its line feed).
@@ -73,6 +83,11 @@ class LineHandler {
 
  private:
   void HandleLineAt(const std::string& line, bool whole);
+  // Whether the line's readings can be stored: finite at its exponent, and
+  // every stored and new reading still finite, and not 0 unless it was 0,
+  // once scaled to the reference exponent the line would leave.
+  bool ReadingsFit(const DataLine& data, int position) const;
+  void RefuseReadings();
   void StartRepetitionCount();
   void HandleHolderStatus(const std::string& line);
   void ClearCorrectionWarning();

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "link/serial_link.h"
 #include "platform/testing/fake_machine.h"
 
 namespace instrument_link {
@@ -188,6 +192,71 @@ TEST_F(LineHandlerTest, LinesThatCannotBeStoredAreOnlyLogged) {
   for (int i = 3; i <= 12; ++i) EXPECT_EQ(state.positionValues(i), notMeasured) << i;
   EXPECT_EQ(LogRow(1).substr(0, 11), "P2 OVERFLOW");
   EXPECT_EQ(computed, 1);
+}
+
+// Lines whose readings single precision cannot hold at their exponent, or
+// that cannot be brought to the reference exponent without overflow or a
+// reading becoming 0, are logged and change nothing; the good lines around
+// them are stored as usual. Each case goes through the remanence programs'
+// line reader and through the anisotropy programs' block reader.
+TEST(ImpossibleReadings, AreLoggedNeverStoredAndTheGoodLinesAroundThemAreStored) {
+  const float nm = notMeasured;
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    int refused;
+    float refExponent;
+    std::vector<float> values;  // positionValues 1-6
+  } cases[] = {
+      {"E+99 after position 1",
+       {Data(1, 1.5f, 2.5f, -3), Data(2, 99.99f, -99.99f, 99), Data(2, 3, 4, -3), Data(3, 5, 6, -3)},
+       1, -3, {1.5f, 2.5f, 3, 4, 5, 6}},
+      {"E-99 after position 1",
+       {Data(1, 1.5f, 2.5f, -3), Data(2, 99.99f, -99.99f, -99), Data(2, 3, 4, -3)},
+       1, -3, {1.5f, 2.5f, 3, 4, nm, nm}},
+      {"E+38 after position 1",
+       {Data(1, 1.5f, 2.5f, -3), Data(2, 99.99f, -99.99f, 38), Data(3, 5, 6, -2)},
+       1, -2, {0.15f, 0.25f, nm, nm, 5, 6}},
+      {"E+99 as the position-1 line",
+       {Data(1, 99.99f, -99.99f, 99), Data(2, 3, 4, -3), Data(1, 1.5f, 2.5f, -3), Data(2, 3, 4, -3)},
+       1, -3, {1.5f, 2.5f, 3, 4, nm, nm}},
+      {"a smaller exponent whose scaling underflows",
+       {Data(1, 1.5f, 2.5f, 30), Data(2, 3, 4, -20), Data(2, 3, 4, 29)},
+       1, 30, {1.5f, 2.5f, 0.3f, 0.4f, nm, nm}},
+      {"a larger exponent that would make the stored readings 0",
+       {Data(1, 1.5f, 2.5f, -20), Data(2, 3, 4, 30), Data(2, 3, 4, -19)},
+       1, -19, {0.15f, 0.25f, 3, 4, nm, nm}},
+      {"position 1 again, so low that the stored readings overflow",
+       {Data(1, 1, 1, 20), Data(2, 2, 2, 20), Data(1, 5, 5, -30), Data(3, 3, 3, 20)},
+       1, 20, {1, 1, 2, 2, 3, 3}},
+      {"readings that fit at E+38",
+       {Data(1, 1, 2, 38), Data(2, 3, 0, 38), Data(3, 0.5f, 1, 38)},
+       0, 38, {1, 2, 3, 0, 0.5f, 1}},
+  };
+  for (const Case& c : cases) {
+    for (bool blocks : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (blocks ? ", blocks" : ", lines"));
+      platform::testing::FakeMachine m;
+      ConsoleState state;
+      m.runtime.OpenSerial({1, false});
+      std::string bytes;
+      for (const std::string& line : c.lines) bytes += line;
+      m.serial.Arrive(bytes, 0);
+      std::function<ReceivedLine()> read = [&m] { return ReceivedLine(ReadInstrumentLine(m.runtime)); };
+      if (blocks) read = [&m] { return ReadInstrumentBlock(m.runtime, lineTimeout); };
+      LineHandler handler(m.runtime, state, {}, {}, read);
+      for (std::size_t i = 0; i < c.lines.size(); ++i) handler.HandleInstrumentLine();
+
+      EXPECT_EQ(m.speaker.Beeps(), c.refused);
+      const std::string message = m.screen.Row(1).substr(0, 40);
+      EXPECT_EQ(message.find(kReadingsRefused) == 0, c.refused > 0) << message;
+      EXPECT_EQ(state.refExponent, c.refExponent);
+      for (int i = 1; i <= 6; ++i) {
+        EXPECT_FLOAT_EQ(state.positionValues(i), c.values[static_cast<std::size_t>(i - 1)]) << i;
+      }
+      for (int i = 1; i <= 12; ++i) EXPECT_TRUE(std::isfinite(state.positionValues(i))) << i;
+    }
+  }
 }
 
 TEST_F(LineHandlerTest, HandlerSwitchesTheSerialTrapOffWhileItReads) {
