@@ -24,6 +24,20 @@ std::vector<common::Vector3> DesignVectors(const MagnetizationDesign& design,
   return vectors;
 }
 
+bool DataRecordValuesFit(float directField, float alternatingField,
+                         const std::vector<common::Vector3>& vectors) {
+  if (!common::FitsPicture(kFieldPicture, directField) ||
+      !common::FitsPicture(kFieldPicture, alternatingField)) {
+    return false;
+  }
+  for (const common::Vector3& v : vectors) {
+    for (int i = 1; i <= 3; ++i) {
+      if (!common::FitsPicture(kComponentPicture, v(i))) return false;
+    }
+  }
+  return true;
+}
+
 std::string AnisotropyDataRecord(std::string_view specimenName, float directField,
                                  float alternatingField, const std::vector<common::Vector3>& vectors) {
   std::string line(specimenName);

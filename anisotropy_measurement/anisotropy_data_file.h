@@ -35,6 +35,11 @@ using PositionVectors = std::array<common::Vector3, 13>;
 std::vector<common::Vector3> DesignVectors(const MagnetizationDesign& design,
                                            const PositionVectors& slots);
 
+// Whether every value of the data line fits its template (finite numbers
+// only); a line with one that does not is never written.
+bool DataRecordValuesFit(float directField, float alternatingField,
+                         const std::vector<common::Vector3>& vectors);
+
 // The specimen's data line, CR LF included.
 std::string AnisotropyDataRecord(std::string_view specimenName, float directField,
                                  float alternatingField, const std::vector<common::Vector3>& vectors);

@@ -49,6 +49,10 @@ constexpr int kMessageRow = 1;
 
 bool IsYes(unsigned char key) { return key == 'Y' || key == 'y'; }
 
+bool VectorFits(const common::Vector3& v) {
+  return DataRecordValuesFit(0, 0, {v});
+}
+
 }  // namespace
 
 AnisotropyProfile AutomaticHolderProfile() {
@@ -394,7 +398,16 @@ void AnisotropyProgram::ContinueNextPosition() {
     ShowMessage(instrument_link::kMissingPosition);
     return;
   }
-  StorePositionVector();
+  // The mean of the magnetization position in A/m: stored only when it is a
+  // number that the data line can hold.
+  const float scale = std::pow(10.0f, state_.refExponent);
+  const common::Vector3 vector(scale * results_.meanX, scale * results_.meanY,
+                               scale * results_.meanZ);
+  if (!measuring::ResultsFinite(results_) || !VectorFits(vector)) {
+    measuring::ShowRecordMessage(runtime_, measuring::kValueTooWide);
+    return;
+  }
+  StorePositionVector(vector);
   if (allPositionsDone_ == 1) {
     if (WriteAnisotropyRecord()) {
       FinishSpecimen();
@@ -411,7 +424,7 @@ void AnisotropyProgram::ContinueNextPosition() {
   NextMagnetizationPosition();
 }
 
-void AnisotropyProgram::StorePositionVector() {
+void AnisotropyProgram::StorePositionVector(const common::Vector3& vector) {
   state_.measurementState = instrument_link::stateRebuildMenu;
   state_.repeatRoutine = 0;
   positionDoneMarks_[static_cast<std::size_t>(magnetizationPosition_)] = 1;
@@ -420,9 +433,7 @@ void AnisotropyProgram::StorePositionVector() {
     if (positionDoneMarks_[static_cast<std::size_t>(p)] == 0) allPositionsDone_ = 0;
   }
   const int slot = design_.StorageSlot(magnetizationPosition_);
-  const float scale = std::pow(10.0f, state_.refExponent);
-  positionVectors_[static_cast<std::size_t>(slot)] =
-      common::Vector3(scale * results_.meanX, scale * results_.meanY, scale * results_.meanZ);
+  positionVectors_[static_cast<std::size_t>(slot)] = vector;
   state_.ClearReadings();
   runtime_.Screen().Cls();
   completePositions_ = 0;
@@ -433,8 +444,12 @@ void AnisotropyProgram::StorePositionVector() {
 // written, "## Record not stored !" shows at row 1, column 52 with a beep,
 // the file keeps what it held before, and Cont tries again.
 bool AnisotropyProgram::WriteAnisotropyRecord() {
-  const std::string record = AnisotropyDataRecord(specimenName_, directField_, alternatingField_,
-                                                  DesignVectors(design_, positionVectors_));
+  const std::vector<common::Vector3> vectors = DesignVectors(design_, positionVectors_);
+  if (!DataRecordValuesFit(directField_, alternatingField_, vectors)) {
+    measuring::ShowRecordMessage(runtime_, measuring::kValueTooWide);
+    return false;
+  }
+  const std::string record = AnisotropyDataRecord(specimenName_, directField_, alternatingField_, vectors);
   return measuring::AppendDataLine(runtime_, dataFile_, dataFileName_, record);
 }
 

@@ -85,7 +85,7 @@ class AnisotropyProgram {
   void ShowHeader();
   void StartAutoHolder();
   void SelectStandardHolderPosition(int position);
-  void StorePositionVector();
+  void StorePositionVector(const common::Vector3& vector);
   bool WriteAnisotropyRecord();
   void FinishSpecimen();
   void ShowMessage(const std::string& text);

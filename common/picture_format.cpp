@@ -235,4 +235,10 @@ std::string PictureFormat(std::string_view picture, std::string_view text) {
   return PictureFormat(picture, {FormatItem(text)});
 }
 
+bool FitsPicture(std::string_view picture, float number) {
+  if (!std::isfinite(number)) return false;
+  const std::string text = PictureFormat(picture, number);
+  return text.size() == picture.size() && text.front() != '%';
+}
+
 }  // namespace common

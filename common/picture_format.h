@@ -71,4 +71,9 @@ std::string PictureFormat(std::string_view picture, std::initializer_list<Format
 std::string PictureFormat(std::string_view picture, float number);
 std::string PictureFormat(std::string_view picture, std::string_view text);
 
+// Whether the number is finite and fits the template of one number field:
+// it is printed in the template's width, without the "%" of a number too
+// wide.
+bool FitsPicture(std::string_view picture, float number);
+
 }  // namespace common

@@ -1,5 +1,7 @@
 #include "measuring/data_output.h"
 
+#include <cmath>
+
 namespace measuring {
 
 void ShowRecordMessage(platform::Runtime& runtime, const char* message) {
@@ -9,6 +11,13 @@ void ShowRecordMessage(platform::Runtime& runtime, const char* message) {
   screen.PutText(kRecordMessageRow, kRecordMessageColumn, message);
   screen.Locate(row, column);
   runtime.Beep();
+}
+
+bool ResultsFinite(const reduction::MeanResults& results) {
+  for (float value : {results.meanX, results.meanY, results.meanZ, results.modulus, results.precision}) {
+    if (!std::isfinite(value)) return false;
+  }
+  return true;
 }
 
 bool AppendDataLine(platform::Runtime& runtime, platform::TextFile& file, const std::string& path,

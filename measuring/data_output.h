@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "reduction/mean_precision.h"
 #include "platform/runtime.h"
 
 // The writing of the measuring programs' data: the record of a remanence
@@ -19,6 +20,10 @@ inline constexpr const char* kValueTooWide = "## Value too wide to store !";
 // Shows message at row 1, column 52 with a beep; the cursor stays where it
 // was.
 void ShowRecordMessage(platform::Runtime& runtime, const char* message);
+
+// Whether every result of a measured specimen (means, modulus, precision)
+// is a finite number: a specimen with one that is not is never stored.
+bool ResultsFinite(const reduction::MeanResults& results);
 
 // Appends line (its CR LF included) to the data file at path, whole and on
 // the disk, or not at all: a line that cannot be written whole leaves the

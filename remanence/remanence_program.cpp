@@ -7,6 +7,7 @@
 #include "common/typed_answer.h"
 #include "link/console.h"
 #include "measuring/config_file.h"
+#include "measuring/data_output.h"
 #include "measuring/measuring_shell.h"
 #include "reduction/specimen_report.h"
 #include "reduction/standard_holder_fit.h"
@@ -484,6 +485,10 @@ void RemanenceProgram::ComputeSpecimenDirections() {
 }
 
 bool RemanenceProgram::WriteRecord() {
+  if (!measuring::ResultsFinite(results_)) {
+    measuring::ShowRecordMessage(runtime_, measuring::kValueTooWide);
+    return false;
+  }
   RemanenceRecordFields fields;
   fields.specimenName = specimenName_;
   fields.demagnetization = demagnetization_;

@@ -15,7 +15,6 @@ using measuring::ShowRecordMessage;
 namespace {
 
 constexpr std::size_t kMeanWidth = 6;
-constexpr std::size_t kWholeNumberWidth = 4;
 
 // The text of a cut mean, or nothing when it does not fit its field.
 std::optional<std::string> MeanText(float cut) {
@@ -59,11 +58,7 @@ std::optional<StoredMeans> FitMeans(float meanX, float meanY, float meanZ, float
                      refExponent};
 }
 
-bool FitsWholeNumberField(float value) {
-  if (!std::isfinite(value)) return false;
-  const std::string text = common::PictureFormat(kWholeNumberPicture, value);
-  return text.size() == kWholeNumberWidth && text.front() != '%';
-}
+bool FitsWholeNumberField(float value) { return common::FitsPicture(kWholeNumberPicture, value); }
 
 std::optional<std::string> RemanenceRecord(const RemanenceRecordFields& fields) {
   const std::optional<StoredMeans> means =

@@ -678,6 +678,37 @@ TEST(Vird9xProgram, ABlockThatStopsShortIsOnlyLoggedAndTheNextLineIsReadWhole) {
   EXPECT_FLOAT_EQ(s.program.State().positionValues(3), 12.3f) << "the line after is in step";
 }
 
+TEST(Vird9xProgram, AMeanTooLargeForSinglePrecisionIsRefusedByContAndMeasuredAgain) {
+  // A cubic specimen at the top of single precision: every reading fits at
+  // E+38, but the turned x component (x + y) / sqrt 2 does not.
+  VirdSession s(AutomaticHolderProfile(), {}, "yD\rLOC\r\r ");
+  s.Enter(kReady, "AB1\r20\r50\rn");
+  Millis t = kReady + 1000;
+  for (const char* line : {"P1   2.50   1.00 E+38 A/m", "P2   2.50   1.00 E+38 A/m",
+                           "P3   2.50   2.50 E+38 A/m"}) {
+    t = s.m.serial.SendLine(line, t + 100);
+  }
+  int beeps = 0;
+  s.At(t + 100, [&s, &beeps] { beeps = s.m.speaker.Beeps(); });
+  s.Key(KeyCode::F7, t + 1000);
+  s.At(t + 1500, [&s, &beeps] {
+    EXPECT_EQ(s.m.speaker.Beeps(), beeps + 1);
+    EXPECT_EQ(s.Log(1), "## Value too wide to store !");
+    EXPECT_EQ(s.program.PositionDone(1), 0);
+    EXPECT_EQ(s.program.State().measurementState, instrument_link::stateComplete)
+        << "the readings stay for the operator to see";
+  });
+  // Measured again in a lower range: stored.
+  t += 2000;
+  for (int p = 1; p <= 3; ++p) t = s.m.serial.SendLine(DataLine(p), t + 100);
+  s.Key(KeyCode::F7, t + 100);
+  SessionEnd end = s.Run(t + 1000);
+  ASSERT_TRUE(end.Watchdog());
+  EXPECT_EQ(s.program.PositionDone(1), 1);
+  EXPECT_EQ(s.program.MagnetizationPosition(), 2);
+  EXPECT_EQ(s.Stored(), "");
+}
+
 TEST(Vird9xProgram, AMeanOfLinesThatCameBeforeTheSpecimenIsNotStoredByCont) {
   VirdSession s(AutomaticHolderProfile(), {}, StartKeys(AutomaticHolderProfile(), 'D'));
   Millis t = kReady;

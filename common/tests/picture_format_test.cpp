@@ -217,5 +217,24 @@ TEST(PictureFormat, AValueThatIsNotFiniteIsMarkedAsOverflow) {
   EXPECT_EQ(PictureFormat("##.##^^^^", std::numeric_limits<float>::quiet_NaN()), "%NAN");
 }
 
+TEST(PictureFormat, ANumberFitsItsTemplateOnlyFiniteAndWithoutTheOverflowMark) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* picture;
+    float number;
+    bool fits;
+  } cases[] = {
+      {"####", 9999, true},        {"####", -999, true},      {"####", 10000, false},
+      {"####", -1000, false},      {"####", inf, false},      {"###.##", 999.99f, true},
+      {"###.##", -99.99f, true},   {"###.##", 1000, false},   {"###.##^^^^", 3.4e38f, true},
+      {"###.##^^^^", 1e-45f, true}, {"###.##^^^^", 0, true},   {"###.##^^^^", -inf, false},
+      {"###.##^^^^", std::numeric_limits<float>::quiet_NaN(), false},
+      {"####^^^^", 0.0005f, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FitsPicture(c.picture, c.number), c.fits) << c.picture << " " << c.number;
+  }
+}
+
 }  // namespace
 }  // namespace common
