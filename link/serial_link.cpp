@@ -96,7 +96,7 @@ std::string ReadInstrumentLine(platform::Runtime& runtime) {
   std::string line;
   while (true) {
     if (std::optional<char> c = Port(runtime).ReadChar()) {
-      line += *c;
+      if (line.size() < kLineCapacity) line += *c;
       if (*c == '\n') return line;
       continue;
     }
@@ -133,7 +133,7 @@ std::string ReadReplyItem(platform::Runtime& runtime, platform::Millis deadline)
         continue;
       }
       if (*c == '\r' || *c == ',') return item;
-      item += *c;
+      if (item.size() < kLineCapacity) item += *c;
     }
     if (runtime.Now() >= deadline) return item;
     WaitForLine(runtime, deadline);
@@ -159,7 +159,7 @@ void StartUpHandshake(platform::Runtime& runtime, const HandshakeSettings& setti
   const platform::Millis start = runtime.Now();
   while (true) {
     if (std::optional<char> c = Port(runtime).ReadChar()) {
-      collected += *c;
+      if (collected.size() < platform::kScreenColumns) collected += *c;
       if (*c == '\n') return;  // any text ending in a line feed answers
       continue;
     }

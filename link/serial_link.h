@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "link/instrument_protocol.h"
 #include "link/line_handler.h"
 #include "platform/runtime.h"
 
@@ -16,6 +17,10 @@ inline constexpr platform::Millis quietInterval = 100;
 // The pause before waiting input is discarded, so that characters still on
 // their way are discarded with it.
 inline constexpr platform::Millis flushPause = 20;
+// The most characters a reader keeps of one line while it waits for its
+// end: an instrument line with its line end. What comes beyond them is
+// dropped as it arrives, so no stream without a line end fills the memory.
+inline constexpr std::size_t kLineCapacity = replyBlockLength;
 
 // What a remanence program's start-up handshake needs to know.
 struct HandshakeSettings {
@@ -34,7 +39,8 @@ void FlushSerialInput(platform::Runtime& runtime);
 void DrainSerialInput(platform::Runtime& runtime);
 
 // Reads one line (through its line feed) within lineTimeout of the start of
-// the read; key events are taken while it waits. When no complete line came
+// the read; key events are taken while it waits. Of a line longer than
+// kLineCapacity only its first kLineCapacity characters are kept. When no complete line came
 // in time, shows the fatal page, waits for a key and ends the program.
 std::string ReadInstrumentLine(platform::Runtime& runtime);
 
@@ -48,7 +54,8 @@ ReceivedLine ReadInstrumentBlock(platform::Runtime& runtime, platform::Millis li
 
 // Reads one reply item as the free-format reader does: leading blanks and
 // line ends dropped, the text up to the next carriage return (a comma ends
-// it early). Gives what came when the deadline passes first.
+// it early). Gives what came when the deadline passes first; at most
+// kLineCapacity characters are kept.
 std::string ReadReplyItem(platform::Runtime& runtime, platform::Millis deadline);
 
 // Opens channel 1, flushes, drains, sends "R" and waits for any answer line.

@@ -162,6 +162,9 @@ class DeviceSerialPort : public SerialPort {
     if (hungUp_) return;
     char chunk[4096];
     for (;;) {
+      // What is not taken yet stays with the driver once this much is
+      // waiting here: a stream that never pauses cannot fill the memory.
+      if (buffer_.size() - readPos_ >= kMostBuffered) return;
       ssize_t n = read(fd_, chunk, sizeof chunk);
       if (n > 0) {
         if (readPos_ > 0) {
@@ -196,6 +199,7 @@ class DeviceSerialPort : public SerialPort {
   Clock& clock_;
   ModemLineReader modemLines_;
   Millis writeTimeout_;
+  static constexpr std::size_t kMostBuffered = 64 * 1024;
   std::string buffer_;
   std::size_t readPos_ = 0;
   bool hungUp_ = false;

@@ -279,6 +279,29 @@ TEST_F(LineReaderTest, OnlyTheCharactersUpToTheFirstLineFeedAreTaken) {
   EXPECT_EQ(m.serial.Scheduled(), 2u);
 }
 
+TEST_F(LineReaderTest, AStreamWithoutALineEndIsKeptWithinTheBoundOfOneLine) {
+  // A million characters at once, then a line feed: only the first
+  // characters of the line are kept while the rest is read and dropped.
+  m.serial.Arrive("P1   1.00   2.00 E-03 A/m" + std::string(1000000, 'x') + "\r\n", 0);
+  std::string line;
+  RunToEnd([&] { line = ReadInstrumentLine(m.runtime); });
+  EXPECT_EQ(line, "P1   1.00   2.00 E-03 A/mxx");
+  EXPECT_EQ(line.size(), kLineCapacity);
+  EXPECT_EQ(m.serial.Scheduled(), 0u);
+
+  // The block reader keeps the last 27, so the line that ends the stream
+  // is read whole; the reply reader keeps the first characters.
+  m.serial.Arrive(std::string(1000000, 'x') + "P1   1.00   2.00 E-03 A/m\r\n", m.clock.Now());
+  ReceivedLine block;
+  RunToEnd([&] { block = ReadInstrumentBlock(m.runtime, lineTimeout); });
+  EXPECT_EQ(block.text, "P1   1.00   2.00 E-03 A/m\r\n");
+  EXPECT_TRUE(block.whole);
+  m.serial.Arrive("** LOCAL" + std::string(1000000, 'x') + "\r\n", m.clock.Now());
+  std::string item;
+  RunToEnd([&] { item = ReadReplyItem(m.runtime, m.clock.Now() + lineTimeout); });
+  EXPECT_EQ(item, "** LOCAL" + std::string(kLineCapacity - 8, 'x'));
+}
+
 TEST_F(LineReaderTest, FiveSecondsCountFromTheStartOfTheReadNotFromTheLastCharacter) {
   struct Case {
     const char* what;
