@@ -284,7 +284,7 @@ SoftKeyMenu AnisotropyProgram::MeasurementKeys() {
 }
 
 void AnisotropyProgram::ShowMessage(const std::string& text) {
-  runtime_.Screen().PutText(kMessageRow, instrument_link::kLogColumn, text);
+  instrument_link::ShowInLogColumn(runtime_.Screen(), kMessageRow, text);
 }
 
 void AnisotropyProgram::ShowHeader() {

@@ -24,6 +24,12 @@ bool ScalesCleanly(float reading, float factor) {
 
 }  // namespace
 
+void ShowInLogColumn(platform::TextScreen& screen, int row, std::string_view text) {
+  std::string field(text);
+  if (field.size() < kLogWidth) field.resize(kLogWidth, ' ');
+  screen.PutText(row, kLogColumn, field);
+}
+
 LineHandler::LineHandler(platform::Runtime& runtime, ConsoleState& state,
                          const LineHandlerProfile& profile, ReductionHooks hooks,
                          std::function<ReceivedLine()> readLine)
@@ -252,7 +258,7 @@ void LineHandler::ShowLogged(const std::string& line) {
     if (c == '\r' || c == '\n' || visible.size() == kLogWidth) break;
     visible += c;
   }
-  runtime_.Screen().PutText(state_.messageRow, kLogColumn, visible);
+  ShowInLogColumn(runtime_.Screen(), state_.messageRow, visible);
 }
 
 }  // namespace instrument_link

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "link/console_state.h"
 #include "link/instrument_protocol.h"
@@ -52,6 +53,10 @@ struct ReceivedLine {
 
 inline constexpr int kLogColumn = 52;
 inline constexpr int kLogWidth = 25;
+
+// Writes text into the log column at row over a blanked field, so that no
+// tail of an earlier line stays beside it; a longer text is written whole.
+void ShowInLogColumn(platform::TextScreen& screen, int row, std::string_view text);
 
 // Shown in the first 40 columns of row 1, with a beep, for a data line whose
 // readings are not numbers that single precision can hold at its exponent,

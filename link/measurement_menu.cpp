@@ -19,7 +19,7 @@ MeasurementMenu::MeasurementMenu(InstrumentConsole& console, MeasurementMenuProf
     : console_(console), profile_(profile), hooks_(std::move(hooks)) {}
 
 void MeasurementMenu::ShowMessage(const std::string& text) {
-  console_.Runtime().Screen().PutText(1, kLogColumn, text);
+  ShowInLogColumn(console_.Runtime().Screen(), 1, text);
 }
 
 void MeasurementMenu::StartMeasurementRoutineRepeat() {

@@ -2,13 +2,15 @@
 
 #include <cmath>
 
+#include "link/line_handler.h"
+
 namespace measuring {
 
 void ShowRecordMessage(platform::Runtime& runtime, const char* message) {
   platform::TextScreen& screen = runtime.Screen();
   const int row = screen.CursorRow();
   const int column = screen.CursorColumn();
-  screen.PutText(kRecordMessageRow, kRecordMessageColumn, message);
+  instrument_link::ShowInLogColumn(screen, kRecordMessageRow, message);
   screen.Locate(row, column);
   runtime.Beep();
 }

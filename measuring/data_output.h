@@ -11,9 +11,8 @@
 // specimen (.MKA) and the line of an anisotropy specimen (.DAT).
 namespace measuring {
 
-// Messages of the record writers, at row 1, column 52.
+// Messages of the record writers, at row 1 of the log column.
 inline constexpr int kRecordMessageRow = 1;
-inline constexpr int kRecordMessageColumn = 52;
 inline constexpr const char* kRecordNotStored = "## Record not stored !";
 inline constexpr const char* kValueTooWide = "## Value too wide to store !";
 

@@ -37,7 +37,11 @@ void AppendLines(const std::string& text, std::vector<std::string>& lines) {
 void ShowPrinterOffLine(platform::Runtime& runtime) {
   platform::TextScreen& screen = runtime.Screen();
   const int row = screen.CursorRow(), column = screen.CursorColumn();
-  screen.PutText(kPrinterMessageRow, kPrinterMessageColumn, kPrinterOffLine);
+  // Over the whole field of the log column, so no tail of a logged line
+  // stays beside it.
+  std::string message = kPrinterOffLine;
+  message.resize(kPrinterMessageWidth, ' ');
+  screen.PutText(kPrinterMessageRow, kPrinterMessageColumn, message);
   screen.Locate(row, column);
   runtime.Beep();
 }

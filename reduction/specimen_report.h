@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ namespace reduction {
 inline constexpr const char* kPrinterOffLine = "Printer is off line";
 inline constexpr int kPrinterMessageRow = 1;
 inline constexpr int kPrinterMessageColumn = 52;
+inline constexpr std::size_t kPrinterMessageWidth = 25;
 
 // Everything one report prints. The report's lines are a function of it
 // alone.

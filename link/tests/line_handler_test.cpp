@@ -58,6 +58,18 @@ TEST_F(LineHandlerTest, OutsideASeriesEveryLineIsLoggedOnRowOne) {
   EXPECT_EQ(state.remoteMode, 1);
 }
 
+TEST_F(LineHandlerTest, AShorterLineOrMessageBlanksTheWholeLogFieldFirst) {
+  Handle(Data(1, 12.29f, 34.56f, -3));
+  handler.HandleLine("P1  12.29  3", false);  // a block cut short
+  EXPECT_EQ(LogRow(1), "P1  12.29  3" + std::string(13, ' '));
+  Handle(Data(1, 12.29f, 34.56f, -3));
+  ShowInLogColumn(machine.screen, 1, "## Record not stored !");
+  EXPECT_EQ(LogRow(1), "## Record not stored !   ");
+  ShowInLogColumn(machine.screen, 1, "###  MISSING POSITION !   ");
+  EXPECT_EQ(machine.screen.Row(1).substr(kLogColumn - 1, 26), "###  MISSING POSITION !   ")
+      << "a longer text is written whole";
+}
+
 TEST_F(LineHandlerTest, HolderStatusLinesFollowTheCorrectionAndMoveTheLog) {
   machine.screen.PutText(1, 1, "WARNING : CORRECTION ISN'T COMPLETE !");
   Handle(Status("H1"));
