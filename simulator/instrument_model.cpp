@@ -304,7 +304,8 @@ void InstrumentModel::RunEvent(const Event& event) {
 namespace {
 
 bool ForDataLinesOnly(FaultKind kind) {
-  return kind == FaultKind::Overflow || kind == FaultKind::WrongPosition;
+  return kind == FaultKind::Overflow || kind == FaultKind::WrongPosition ||
+         kind == FaultKind::Exponent;
 }
 
 const char* FaultName(FaultKind kind) {
@@ -315,6 +316,7 @@ const char* FaultName(FaultKind kind) {
     case FaultKind::Overflow: return "overflow";
     case FaultKind::WrongPosition: return "wrong position";
     case FaultKind::SlowCharacters: return "slow characters";
+    case FaultKind::Exponent: return "exponent";
   }
   return "fault";
 }
@@ -365,6 +367,9 @@ void InstrumentModel::Send(std::string line, bool dataLine, Micros at) {
         break;
       case FaultKind::SlowCharacters:
         gap = fault.gap;
+        break;
+      case FaultKind::Exponent:
+        if (line.size() >= kLineLength) line.replace(18, 3, fault.exponent);
         break;
     }
     if (fault.count != Fault::kEveryLine && --fault.count <= 0) config_.faults.erase(it);

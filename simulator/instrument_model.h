@@ -36,6 +36,7 @@ enum class FaultKind {
   Overflow,        // a data line becomes an overflow line
   WrongPosition,   // a data line carries `positionChar` in column 2
   SlowCharacters,  // a pause of `gap` between two characters of the line
+  Exponent,        // a data line carries `exponent` in columns 19-21
 };
 
 // A fault acts on the lines the instrument sends: it lets `skip` eligible
@@ -51,6 +52,8 @@ struct Fault {
   char positionChar = '0';
   std::size_t keep = kLineLength - 1;
   Micros gap = 300'000;
+  // Sign and two digits, an exponent no instrument range has.
+  std::string exponent = "+99";
 };
 
 struct InstrumentConfig {

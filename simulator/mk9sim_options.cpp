@@ -1,5 +1,6 @@
 #include "simulator/mk9sim_options.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -44,13 +45,15 @@ Options:
                          exponents as blanks (default) or as "0" and "+"
   --fault FAULT          inject a fault (the option may be repeated):
                          KIND[,data][,skip=N][,count=N|all][,char=C]
-                             [,keep=N][,gap=MS]
+                             [,keep=N][,gap=MS][,exp=SNN]
                          KIND silence (send nothing), partial (only the first
                          keep=N characters, default 26: no LF), garbage
                          (random characters), overflow (data line becomes
                          "Pn OVERFLOW"), wrong-position (column 2 becomes
                          char=C, default 0), slow (gap=MS between two
-                         characters, default 300); "data" limits the fault
+                         characters, default 300), exponent (the data
+                         line's exponent becomes exp=SNN, default +99);
+                         "data" limits the fault
                          to data lines; it passes skip=N lines (default 0),
                          then spoils count=N (default 1, "all" for every one)
   --help                 show this text and exit
@@ -142,6 +145,8 @@ std::string ParseFault(std::string_view text, Fault& fault) {
     fault.kind = FaultKind::WrongPosition;
   } else if (kind == "slow") {
     fault.kind = FaultKind::SlowCharacters;
+  } else if (kind == "exponent") {
+    fault.kind = FaultKind::Exponent;
   } else {
     return "unknown fault kind '" + std::string(kind) + "'";
   }
@@ -174,6 +179,12 @@ std::string ParseFault(std::string_view text, Fault& fault) {
       auto n = ReadWhole(value, 0);
       if (!n || *n >= static_cast<long long>(kLineLength)) return "keep needs 0 to 26";
       fault.keep = static_cast<std::size_t>(*n);
+    } else if (key == "exp") {
+      const bool signed2 = value.size() == 3 && (value[0] == '+' || value[0] == '-') &&
+                           std::isdigit(static_cast<unsigned char>(value[1])) &&
+                           std::isdigit(static_cast<unsigned char>(value[2]));
+      if (!signed2) return "exp needs a sign and two digits";
+      fault.exponent = std::string(value);
     } else if (key == "gap") {
       auto n = ReadWhole(value, 0);
       if (!n) return "gap needs milliseconds";

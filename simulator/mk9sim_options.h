@@ -24,7 +24,8 @@ struct Mk9SimParse {
 // Reads the arguments (without the program name).
 Mk9SimParse ParseMk9SimOptions(const std::vector<std::string>& arguments);
 
-// Reads one fault: KIND[,data][,skip=N][,count=N|all][,char=C][,keep=N][,gap=MS].
+// Reads one fault:
+// KIND[,data][,skip=N][,count=N|all][,char=C][,keep=N][,gap=MS][,exp=SNN].
 // Returns an error text, empty on success.
 std::string ParseFault(std::string_view text, Fault& fault);
 

@@ -87,6 +87,15 @@ TEST(Mk9SimOptions, FaultDescriptionsReadEverySetting) {
   EXPECT_EQ(f.positionChar, '9');
   EXPECT_EQ(f.skip, 3);
   EXPECT_EQ(f.count, 2);
+  Fault e;
+  EXPECT_EQ(ParseFault("exponent,exp=-99,skip=1", e), "");
+  EXPECT_EQ(e.kind, FaultKind::Exponent);
+  EXPECT_EQ(e.exponent, "-99");
+  EXPECT_EQ(e.skip, 1);
+  for (const char* bad : {"exponent,exp=99", "exponent,exp=+9", "exponent,exp=+9x"}) {
+    Fault b;
+    EXPECT_EQ(ParseFault(bad, b), "exp needs a sign and two digits") << bad;
+  }
   Fault p;
   EXPECT_EQ(ParseFault("partial,keep=10", p), "");
   EXPECT_EQ(p.kind, FaultKind::PartialLine);

@@ -412,6 +412,8 @@ TEST_F(SimulatedPortTest, FaultsSpoilTheLinesTheyAreAimedAt) {
   Fault overflow{FaultKind::Overflow};
   Fault wrong{FaultKind::WrongPosition};
   wrong.positionChar = '7';
+  Fault exponent{FaultKind::Exponent};
+  exponent.exponent = "-99";
   Fault dataOnly{FaultKind::PartialLine};
   dataOnly.dataLinesOnly = true;
   Fault skipOne{FaultKind::Silence};
@@ -425,6 +427,7 @@ TEST_F(SimulatedPortTest, FaultsSpoilTheLinesTheyAreAimedAt) {
       {"partial", partial, "R", remote.substr(0, 26)},
       {"overflow passes other lines", overflow, "R1", remote + Line("P1 OVERFLOW      E-03 A/m")},
       {"wrong position", wrong, "1", Line("P7  12.30  32.10 E-03 A/m")},
+      {"exponent passes other lines", exponent, "R1", remote + Line("P1  12.30  32.10 E-99 A/m")},
       {"data lines only", dataOnly, "R1", remote + p1.substr(0, 26)},
       {"skip", skipOne, "RRR", remote + remote},
       {"every line", every, "RR1", ""},
