@@ -126,5 +126,102 @@ TEST(Vird9xEndToEnd, OneSpecimenOfDesignDIsStoredAsOneDataLine) {
   EXPECT_EQ(ReadFileBytes(work + "/SITE.DAT"), expected);
 }
 
+// The instrument sends data lines with exponents it cannot have: E+99 and
+// E-99 in the first cycle, E+38 (too large for single precision with these
+// readings) in the second. Each is logged and refused on row 1; the third
+// cycle is whole, and the specimen's line holds only measured numbers.
+TEST(Vird9xEndToEnd, LinesWithImpossibleExponentsNeverReachTheDataFile) {
+  platform::testing::TempDir dir;
+  const std::string work = dir.File("work");
+  std::filesystem::create_directory(work);
+  WriteFileBytes(work + "/TOSK9.FAC", "3,90,12,0,1\r\n");
+  const std::string link = dir.File("COM1");
+  const Magnetization m = kMagnetizations[0];
+  // The faults let their skip of data lines pass in turn: the second and
+  // third lines get E+99 and E-99, the fifth E+38.
+  BackgroundProcess instrument(ProgramOptions{
+      {MK9SIM_PATH, "--link", link, "--measure-ms", "100", "--reply-ms", "5", "--noise", "0",
+       "--specimen", m.Option(), "--fault", "exponent,exp=+99,skip=1", "--fault",
+       "exponent,exp=-99,skip=1", "--fault", "exponent,exp=+38,skip=2"},
+      {}, {}, {}});
+  ASSERT_TRUE(instrument.WaitForLineContaining("/dev/", After(kWait))) << instrument.Output();
+
+  PtySession program(ProgramOptions{{VIRD9X_PATH}, {{"TOSK9_COM1", link}}, {}, work});
+  auto waitFor = [&](const std::string& text) {
+    ASSERT_TRUE(program.WaitForText(text, After(kWait))) << text << "\n" << program.Dump();
+  };
+  auto logged = [&](const std::string& start) {
+    ASSERT_TRUE(program.WaitUntil([&] { return program.RowText(1).substr(51, start.size()) == start; },
+                                  After(kWait)))
+        << start << "\n"
+        << program.Dump();
+  };
+  const std::string refused = "## Reading out of range - not stored !";
+
+  waitFor("Do you wish to measure cubic specimen [Y/N] ?");
+  program.SendKeys("n");
+  waitFor("Enter (A, B, C or D) ?");
+  program.SendKeys("D\r");
+  waitFor("Enter name of LOCALITY (name of file), max. 8 chars ?");
+  program.SendKeys("SITE\r");
+  waitFor("DATA OUTPUT PATH");
+  program.SendKeys("\r");
+  waitFor("Press any key to continue");
+  program.SendKeys(" ");
+  waitFor("REMOTE");
+  program.SendKey(TermKey::F4);
+  waitFor("SPECIMEN NAME (max.10 chars) ?");
+  program.SendKeys("AB1\r20\r50\rn");
+  waitFor(" EXEC ");
+
+  // First cycle: positions 2 and 3 refused, so Cont finds a position missing.
+  program.SendKey(TermKey::F1);
+  logged("P3");
+  ASSERT_TRUE(program.WaitUntil([&] { return program.RowText(1).find("E-99 A/m") != std::string::npos; },
+                                After(kWait)))
+      << program.Dump();
+  ASSERT_TRUE(program.WaitUntil([&] { return program.RowText(1).rfind(refused, 0) == 0; }, After(kWait)))
+      << program.Dump();
+  program.SendKey(TermKey::F7);
+  logged("###  MISSING POSITION !");
+  // Second cycle: position 2 at E+38 refused.
+  program.SendKey(TermKey::F1);
+  logged("P2");
+  ASSERT_TRUE(program.WaitUntil([&] { return program.RowText(1).find("E+38 A/m") != std::string::npos; },
+                                After(kWait)))
+      << program.Dump();
+  logged("P3");
+  program.SendKey(TermKey::F7);
+  logged("###  MISSING POSITION !");
+  // From the third cycle on every line is whole.
+  for (int position = 1; position <= 3; ++position) {
+    ASSERT_TRUE(program.WaitUntil(
+        [&] { return program.RowText(6).rfind("Magnetization position                  D " +
+                                                  std::to_string(position), 0) == 0; },
+        After(kWait)))
+        << program.Dump();
+    program.SendKey(TermKey::F1);
+    ASSERT_TRUE(program.WaitUntil([&] { return program.RowText(15).rfind("MEAN", 0) == 0; }, After(kWait)))
+        << program.Dump();
+    program.SendKey(TermKey::F7);
+    if (position < 3) {
+      ASSERT_TRUE(program.WaitUntil([&] { return program.RowText(15).rfind("MEAN", 0) != 0; }, After(kWait)));
+    }
+  }
+  waitFor("Specimen saved");
+  waitFor("REMOTE");
+  program.SendKey(TermKey::F10);
+  std::optional<ExitStatus> status = program.WaitForExit(After(kWait));
+  ASSERT_TRUE(status) << program.Dump();
+  EXPECT_TRUE(status->ExitedWith(0)) << status->Describe();
+
+  std::string expected = "AB1, 500E-07, 200E-04";
+  for (int vector = 1; vector <= 3; ++vector) {
+    for (double c : {m.x, m.y, m.z}) expected += "," + Component(c);
+  }
+  expected += "\r\n";
+  EXPECT_EQ(ReadFileBytes(work + "/SITE.DAT"), expected);
+}
+
 }  // namespace
 }  // namespace e2e
