@@ -508,5 +508,33 @@ TEST(Tosk9xWorkflow, LinesAfterQuitDoNotLetTheNextSpecimenBeStoredUnmeasured) {
   EXPECT_EQ(s.Labels(), kExecLabels) << "R2 stays in the submenu";
 }
 
+TEST(Tosk9xWorkflow, LinesWithImpossibleExponentsAreRefusedAndTheNextCycleIsStored) {
+  Tosk9xSession s({kSameRange});
+  // The second and third data lines carry exponents no range has.
+  for (const char* exponent : {"+99", "-99"}) {
+    simulator::Fault fault{simulator::FaultKind::Exponent};
+    fault.exponent = exponent;
+    fault.skip = 1;
+    s.port.InjectFault(fault);
+  }
+  s.Enter(KeyCode::F4, kReady, "S1\rNRM\r0,0\rnn");
+  s.Key(KeyCode::F1, 3000);
+  s.At(5000, [&s] {
+    EXPECT_EQ(s.Left(1), "## Reading out of range - not stored !");
+    EXPECT_EQ(s.program.State().refExponent, -3);
+    EXPECT_EQ(s.program.State().positionValues(4), common::notMeasured);
+    EXPECT_EQ(s.program.State().positionValues(5), common::notMeasured);
+  });
+  s.Key(KeyCode::F7, 5100);  // QUIT: positions 2 and 3 are missing
+  s.At(5200, [&s] { EXPECT_EQ(s.Log(1), "###  MISSING POSITION !"); });
+  s.Key(KeyCode::F1, 5500);
+  s.Key(KeyCode::F7, 8000);
+  SessionEnd end = s.Run(8500);
+  ASSERT_EQ(end.kind, SessionEnd::Kind::Watchdog);
+  EXPECT_EQ(s.Stored(), ExpectedRecord("S1", "NRM", kSameRange, {}));
+  EXPECT_EQ(s.Labels(), kMainLabels);
+  EXPECT_EQ(s.m.speaker.Beeps(), 1 + 2 + 1) << "POWER ON, two lines refused, QUIT refused";
+}
+
 }  // namespace
 }  // namespace remanence
