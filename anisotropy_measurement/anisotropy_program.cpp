@@ -116,9 +116,8 @@ AnisotropyProgram::AnisotropyProgram(platform::Runtime& runtime, const Anisotrop
 }
 
 void AnisotropyProgram::Run() {
-  instrument_link::BlankSoftKeys(runtime_);
-  StartUpDialogue();
-  console_->InstrumentSession([this] { return MainMenu(); });
+  measuring::RunMeasuringSession(runtime_, *console_, [this] { StartUpDialogue(); },
+                                 [this] { return MainMenu(); });
 }
 
 void AnisotropyProgram::StartUpDialogue() {
@@ -349,12 +348,7 @@ bool AnisotropyProgram::EnterSpecimen() {
     field = common::AskNumber(runtime_, kDirectFieldPrompt);
   } while (!(field >= 0 && field <= kMaxDirectField));
   directField_ = field * kTeslaPerMicroTesla;
-
-  screen.PrintLine();
-  screen.Print("KILL DATA  [Y/N] ?");
-  const unsigned char key = instrument_link::WaitKeyCharacter(runtime_);
-  screen.PrintLine();
-  return IsYes(key);
+  return measuring::AskKillData(runtime_);
 }
 
 // EXEC measures the magnetization position afresh: its vector is made of
@@ -484,12 +478,8 @@ void AnisotropyProgram::DeleteMagnetizationPositions() {
 }
 
 void AnisotropyProgram::ShowPositionLine(int position) {
-  platform::TextScreen& screen = runtime_.Screen();
-  if (profile_.standardHolder) {
-    reduction::ShowPositionLineStandardHolder(screen, position, state_.positionValues);
-  } else {
-    reduction::ShowPositionLine(screen, position, state_.positionValues, cubicSpecimen_, turned_);
-  }
+  measuring::ShowHolderPositionLine(runtime_.Screen(), position, state_.positionValues,
+                                    profile_.standardHolder, cubicSpecimen_, turned_);
 }
 
 void AnisotropyProgram::ComputeMean() {

@@ -8,6 +8,7 @@
 #include "measuring/config_file.h"
 #include "platform/files.h"
 #include "platform/program_main.h"
+#include "reduction/standard_holder_screen.h"
 
 namespace measuring {
 
@@ -69,6 +70,33 @@ int RunMeasuringProgram(
   const std::optional<common::ConfigRecord> config = ReadConfigAtStart(true, status);
   if (!config) return status;
   return platform::RunProgram([&](platform::Runtime& runtime) { program(runtime, *config); });
+}
+
+void RunMeasuringSession(platform::Runtime& runtime, instrument_link::InstrumentConsole& console,
+                         const std::function<void()>& startUpDialogue,
+                         const std::function<instrument_link::SoftKeyMenu()>& mainMenu) {
+  instrument_link::BlankSoftKeys(runtime);
+  startUpDialogue();
+  console.InstrumentSession(mainMenu);
+}
+
+bool AskKillData(platform::Runtime& runtime) {
+  platform::TextScreen& screen = runtime.Screen();
+  screen.PrintLine();
+  screen.Print("KILL DATA  [Y/N] ?");
+  const unsigned char key = instrument_link::WaitKeyCharacter(runtime);
+  screen.PrintLine();
+  return key == 'Y' || key == 'y';
+}
+
+void ShowHolderPositionLine(platform::TextScreen& screen, int position,
+                            const common::PositionValues& values, bool standardHolder,
+                            bool cubicSpecimen, reduction::CubicTurnedValues& turned) {
+  if (standardHolder) {
+    reduction::ShowPositionLineStandardHolder(screen, position, values);
+  } else {
+    reduction::ShowPositionLine(screen, position, values, cubicSpecimen, turned);
+  }
 }
 
 bool FileNameAcceptable(std::string_view name) {

@@ -9,6 +9,7 @@
 #include "link/console_state.h"
 #include "link/instrument_console.h"
 #include "platform/runtime.h"
+#include "reduction/measurement_screen.h"
 
 // What the four measuring programs (TOSK9X, TOSK9, VIRD9X, VIRD9) share
 // around their own dialogues: the configuration read before the screen is
@@ -39,6 +40,24 @@ void ShowStartUpBanner(platform::Runtime& runtime, instrument_link::ConsoleState
 // then the program on the real machine. Returns the exit status.
 int RunMeasuringProgram(
     const std::function<void(platform::Runtime&, const common::ConfigRecord&)>& program);
+
+// The whole run of a measuring program after its construction: the soft
+// keys blanked, the start-up dialogue, then the instrument session with its
+// main menu until the program ends.
+[[noreturn]] void RunMeasuringSession(platform::Runtime& runtime,
+                                      instrument_link::InstrumentConsole& console,
+                                      const std::function<void()>& startUpDialogue,
+                                      const std::function<instrument_link::SoftKeyMenu()>& mainMenu);
+
+// The discard question at the end of a specimen's entry: an empty line,
+// "KILL DATA  [Y/N] ?", one key without echo, a line end. True for Y or y.
+bool AskKillData(platform::Runtime& runtime);
+
+// The line of one holder position: the standard holder's, or the
+// automatic holder's (with the cubic turn when cubicSpecimen).
+void ShowHolderPositionLine(platform::TextScreen& screen, int position,
+                            const common::PositionValues& values, bool standardHolder,
+                            bool cubicSpecimen, reduction::CubicTurnedValues& turned);
 
 inline constexpr const char* kInvalidPath = "Invalid path ! ";
 

@@ -162,9 +162,8 @@ RemanenceProgram::RemanenceProgram(platform::Runtime& runtime, const RemanencePr
 }
 
 void RemanenceProgram::Run() {
-  instrument_link::BlankSoftKeys(runtime_);
-  StartUpDialogue();
-  console_->InstrumentSession([this] { return MainMenu(); });
+  measuring::RunMeasuringSession(runtime_, *console_, [this] { StartUpDialogue(); },
+                                 [this] { return MainMenu(); });
 }
 
 void RemanenceProgram::StartUpDialogue() {
@@ -371,7 +370,7 @@ void RemanenceProgram::EnterSpecimenData() {
       }
     }
     if (inputWay_.inputWay != inputWayNonOriented) TypeAngles();
-    if (AskDiscard()) continue;
+    if (measuring::AskKillData(runtime_)) continue;
     work_ = reduction::WorkingCopies(samplingAzimuth_, samplingDip_, tectonics_.lineTrend);
     reduction::ApplyOrientationParams(config_.orientationParams, inputWay_.nonOriented != 0,
                                       state_.tectonicFlag, tectonics_, work_);
@@ -423,15 +422,6 @@ void RemanenceProgram::TypeAngles() {
   }
 }
 
-bool RemanenceProgram::AskDiscard() {
-  platform::TextScreen& screen = runtime_.Screen();
-  screen.PrintLine();
-  screen.Print("KILL DATA  [Y/N] ?");
-  unsigned char key = instrument_link::WaitKeyCharacter(runtime_);
-  screen.PrintLine();
-  return key == 'Y' || key == 'y';
-}
-
 void RemanenceProgram::ShowHeader() {
   reduction::MeasurementHeader header;
   header.repeatRoutine = state_.repeatRoutine == 1;
@@ -454,12 +444,8 @@ common::TectonicSet RemanenceProgram::ShownTectonics() const {
 }
 
 void RemanenceProgram::ShowPositionLine(int position) {
-  if (profile_.standardHolder) {
-    reduction::ShowPositionLineStandardHolder(runtime_.Screen(), position, state_.positionValues);
-    return;
-  }
-  reduction::ShowPositionLine(runtime_.Screen(), position, state_.positionValues, cubicSpecimen_,
-                              turned_);
+  measuring::ShowHolderPositionLine(runtime_.Screen(), position, state_.positionValues,
+                                    profile_.standardHolder, cubicSpecimen_, turned_);
 }
 
 void RemanenceProgram::ComputeMeanAndPrecision() {

@@ -69,7 +69,6 @@ class RemanenceProgram {
   void ComputeMeanAndPrecision();
   void TakeGeoAngles(const GeoSpecimenAngles& angles);
   void TypeAngles();
-  bool AskDiscard();
   void ShowHeader();
   // The tectonic angles as the screen and the report show them: the
   // standard holder shows the working fold trend.
