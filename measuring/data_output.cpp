@@ -1,6 +1,8 @@
 #include "measuring/data_output.h"
 
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 #include "link/line_handler.h"
 
@@ -15,6 +17,17 @@ void ShowRecordMessage(platform::Runtime& runtime, const char* message) {
   runtime.Beep();
 }
 
+namespace {
+
+// A missing or empty file counts as ending with one.
+bool EndsWithLineEnd(const std::string& path) {
+  const std::optional<std::int64_t> length = platform::FileLength(path);
+  if (!length || *length == 0) return true;
+  return platform::RecordFile(path, 1).Read(*length) == "\n";
+}
+
+}  // namespace
+
 bool ResultsFinite(const reduction::MeanResults& results) {
   for (float value : {results.meanX, results.meanY, results.meanZ, results.modulus, results.precision}) {
     if (!std::isfinite(value)) return false;
@@ -25,7 +38,10 @@ bool ResultsFinite(const reduction::MeanResults& results) {
 bool AppendDataLine(platform::Runtime& runtime, platform::TextFile& file, const std::string& path,
                     std::string_view line) {
   try {
-    if (!file.IsOpen()) file = platform::TextFile(path, platform::TextFile::Mode::Append);
+    if (!file.IsOpen()) {
+      if (!EndsWithLineEnd(path)) throw platform::FileError("Cannot append to " + path);
+      file = platform::TextFile(path, platform::TextFile::Mode::Append);
+    }
     // Each measured specimen is on the disk before the next one is measured.
     file.WriteSynced(line);
   } catch (const platform::FileError&) {

@@ -27,9 +27,11 @@ bool ResultsFinite(const reduction::MeanResults& results);
 // Appends line (its CR LF included) to the data file at path, whole and on
 // the disk, or not at all: a line that cannot be written whole leaves the
 // file at its length before the write. The file is opened for appending
-// when it is not open. On failure the file is let go (the next call opens
-// it again), "## Record not stored !" is shown with a beep, and false is
-// returned.
+// when it is not open; a file that then does not end with a line end (a
+// piece of a line that the disk would not let go) is not appended to, so
+// no line is ever joined to it. On failure the file is let go (the next
+// call opens it again), "## Record not stored !" is shown with a beep, and
+// false is returned.
 bool AppendDataLine(platform::Runtime& runtime, platform::TextFile& file, const std::string& path,
                     std::string_view line);
 

@@ -516,6 +516,29 @@ TEST(Vird9xProgram, AWriteThatFailsPartWayLeavesTheFileAsItWasAndContAppendsTheL
   }
 }
 
+TEST(Vird9xProgram, ALineIsNeverJoinedToAPieceOfALineLeftOnTheDisk) {
+  const std::string earlier = "AB0, 500E-07, 200E-04," + kThreeRecordValues;
+  VirdSession s(AutomaticHolderProfile(), kThree, StartKeys(AutomaticHolderProfile(), 'D'));
+  std::filesystem::create_symlink("/dev/full", s.dir.File("LOC.DAT"));
+  s.Enter(kReady, "AB1\r20\r50\rn");
+  Millis t = s.MeasureAndStore(2000);
+  t = s.MeasureAndStore(t);
+  t = s.MeasureAndStore(t);
+  // What a disk that would not be cut back might leave.
+  s.At(t, [&s, &earlier] {
+    ASSERT_TRUE(s.program.RecordPending());
+    std::filesystem::remove(s.dir.File("LOC.DAT"));
+    s.dir.Write("LOC.DAT", earlier + "AB1, 500E-0");
+    s.m.screen.PutText(1, 52, std::string(25, ' '));
+  });
+  s.Key(KeyCode::F7, t + 200);
+  SessionEnd end = s.Run(t + 4000);
+  ASSERT_TRUE(end.Watchdog());
+  EXPECT_EQ(s.Stored(), earlier + "AB1, 500E-0") << "left as it was";
+  EXPECT_EQ(s.Log(1), "## Record not stored !");
+  EXPECT_TRUE(s.program.RecordPending());
+}
+
 // --- the standard holder ---
 
 TEST(Vird9Program, FourHandStartedPositionsGiveTheMeanAndDesignCHasTheSameLayout) {
