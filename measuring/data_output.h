@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "platform/files.h"
-#include "reduction/mean_precision.h"
 #include "platform/runtime.h"
+#include "reduction/mean_precision.h"
 
 // The writing of the measuring programs' data: the record of a remanence
 // specimen (.MKA) and the line of an anisotropy specimen (.DAT).
