@@ -1,5 +1,6 @@
 #include "measuring/data_output.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -19,6 +20,14 @@ void ShowRecordMessage(platform::Runtime& runtime, const char* message) {
 
 namespace {
 
+bool PlaceIsFree(platform::RecordFile& file, std::int64_t recordNumber, const std::string& record) {
+  const auto recordLength = static_cast<std::int64_t>(file.RecordLength());
+  if (file.Length() < (recordNumber - 1) * recordLength) return false;
+  const std::string stored = file.Read(recordNumber);
+  return stored == record ||
+         std::all_of(stored.begin(), stored.end(), [](char c) { return c == '\0'; });
+}
+
 // A missing or empty file counts as ending with one.
 bool EndsWithLineEnd(const std::string& path) {
   const std::optional<std::int64_t> length = platform::FileLength(path);
@@ -31,6 +40,25 @@ bool EndsWithLineEnd(const std::string& path) {
 bool ResultsFinite(const reduction::MeanResults& results) {
   for (float value : {results.meanX, results.meanY, results.meanZ, results.modulus, results.precision}) {
     if (!std::isfinite(value)) return false;
+  }
+  return true;
+}
+
+bool StoreRecord(platform::Runtime& runtime, platform::RecordFile& file, std::size_t recordLength,
+                 std::int64_t recordNumber, const std::string& record) {
+  try {
+    if (!file.IsOpen()) file = platform::RecordFile(file.Path(), recordLength);
+    if (!PlaceIsFree(file, recordNumber, record)) {
+      ShowRecordMessage(runtime, kRecordNotStored);
+      return false;
+    }
+    file.Write(recordNumber, record);
+    const std::string path = file.Path();
+    file.Close();
+    file = platform::RecordFile(path, recordLength);
+  } catch (const platform::FileError&) {
+    ShowRecordMessage(runtime, kRecordNotStored);
+    return false;
   }
   return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,17 @@ void ShowRecordMessage(platform::Runtime& runtime, const char* message);
 // Whether every result of a measured specimen (means, modulus, precision)
 // is a finite number: a specimen with one that is not is never stored.
 bool ResultsFinite(const reduction::MeanResults& results);
+
+// Stores record as record recordNumber of the file of records of
+// recordLength bytes, whole and on the disk, then closes the file and opens
+// it again, so that a disk that went away shows before the next specimen is
+// measured; the file is opened first when it is closed. Nothing is written
+// when the record's place is no longer free: the file must reach the
+// records before it, and hold there nothing but NUL bytes or this very
+// record (stored by an attempt whose reopening failed). On failure
+// "## Record not stored !" is shown with a beep and false is returned.
+bool StoreRecord(platform::Runtime& runtime, platform::RecordFile& file, std::size_t recordLength,
+                 std::int64_t recordNumber, const std::string& record);
 
 // Appends line (its CR LF included) to the data file at path, whole and on
 // the disk, or not at all: a line that cannot be written whole leaves the

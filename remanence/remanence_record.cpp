@@ -1,15 +1,12 @@
 #include "remanence/remanence_record.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstdint>
 
 #include "common/picture_format.h"
 #include "remanence/remanence_data_file.h"
 
 namespace remanence {
 
-using measuring::kRecordNotStored;
 using measuring::ShowRecordMessage;
 
 namespace {
@@ -29,16 +26,6 @@ bool MeansFit(float x, float y, float z) {
          MeanText(CutToTwoDecimals(z));
 }
 
-// The place of the record is free when the file still reaches the records
-// stored before it and nothing but NUL bytes (or this very record, stored
-// by an earlier attempt whose reopening failed) lies there.
-bool PlaceIsFree(platform::RecordFile& file, int recordNumber, const std::string& record) {
-  const auto recordLength = static_cast<std::int64_t>(kRemanenceRecordLength);
-  if (file.Length() < (recordNumber - 1) * recordLength) return false;
-  const std::string stored = file.Read(recordNumber);
-  return stored == record ||
-         std::all_of(stored.begin(), stored.end(), [](char c) { return c == '\0'; });
-}
 
 }  // namespace
 
@@ -88,20 +75,7 @@ bool WriteRemanenceRecord(platform::Runtime& runtime, platform::RecordFile& file
     return false;
   }
   const int recordNumber = recordCount + 1;
-  try {
-    if (!file.IsOpen()) file = platform::RecordFile(file.Path(), kRemanenceRecordLength);
-    if (!PlaceIsFree(file, recordNumber, *record)) {
-      ShowRecordMessage(runtime, kRecordNotStored);
-      return false;
-    }
-    file.Write(recordNumber, *record);
-    // Closed and opened again, as after every record: a disk that went away
-    // shows here, before the next specimen is measured.
-    const std::string path = file.Path();
-    file.Close();
-    file = platform::RecordFile(path, kRemanenceRecordLength);
-  } catch (const platform::FileError&) {
-    ShowRecordMessage(runtime, kRecordNotStored);
+  if (!measuring::StoreRecord(runtime, file, kRemanenceRecordLength, recordNumber, *record)) {
     return false;
   }
   recordCount = recordNumber;

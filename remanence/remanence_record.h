@@ -78,7 +78,8 @@ std::optional<std::string> RemanenceRecord(const RemanenceRecordFields& fields);
 // raised by one. When the record cannot be made or written, the file not
 // opened again, or the record's place in the file is no longer free, a
 // message goes to row 1, column 52 with a beep, the cursor stays where it
-// was, recordCount is unchanged and false is returned; the next call tries
+// was, recordCount is unchanged and false is returned; a record that could
+// not be written whole leaves the file as it was, and the next call tries
 // the same record number again (opening the file first if it is closed).
 bool WriteRemanenceRecord(platform::Runtime& runtime, platform::RecordFile& file,
                           const RemanenceRecordFields& fields, int& recordCount);
