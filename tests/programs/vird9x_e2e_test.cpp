@@ -156,6 +156,12 @@ TEST(Vird9xEndToEnd, LinesWithImpossibleExponentsNeverReachTheDataFile) {
         << start << "\n"
         << program.Dump();
   };
+  auto softKey = [&](const std::string& label) {
+    ASSERT_TRUE(program.WaitUntil([&] { return program.RowText(25).substr(0, 7) == "1" + label; },
+                                  After(kWait)))
+        << label << "\n"
+        << program.Dump();
+  };
   const std::string refused = "## Reading out of range - not stored !";
 
   waitFor("Do you wish to measure cubic specimen [Y/N] ?");
@@ -168,11 +174,11 @@ TEST(Vird9xEndToEnd, LinesWithImpossibleExponentsNeverReachTheDataFile) {
   program.SendKeys("\r");
   waitFor("Press any key to continue");
   program.SendKeys(" ");
-  waitFor("REMOTE");
+  softKey("REMOTE");
   program.SendKey(TermKey::F4);
   waitFor("SPECIMEN NAME (max.10 chars) ?");
   program.SendKeys("AB1\r20\r50\rn");
-  waitFor(" EXEC ");
+  softKey(" EXEC ");
 
   // First cycle: positions 2 and 3 refused, so Cont finds a position missing.
   program.SendKey(TermKey::F1);
@@ -184,12 +190,9 @@ TEST(Vird9xEndToEnd, LinesWithImpossibleExponentsNeverReachTheDataFile) {
       << program.Dump();
   program.SendKey(TermKey::F7);
   logged("###  MISSING POSITION !");
-  // Second cycle: position 2 at E+38 refused.
+  // Second cycle: position 2 at E+38 refused (the refusal on row 1 stays
+  // from the first cycle; Cont tells that the position is missing).
   program.SendKey(TermKey::F1);
-  logged("P2");
-  ASSERT_TRUE(program.WaitUntil([&] { return program.RowText(1).find("E+38 A/m") != std::string::npos; },
-                                After(kWait)))
-      << program.Dump();
   logged("P3");
   program.SendKey(TermKey::F7);
   logged("###  MISSING POSITION !");
@@ -209,7 +212,7 @@ TEST(Vird9xEndToEnd, LinesWithImpossibleExponentsNeverReachTheDataFile) {
     }
   }
   waitFor("Specimen saved");
-  waitFor("REMOTE");
+  softKey("REMOTE");
   program.SendKey(TermKey::F10);
   std::optional<ExitStatus> status = program.WaitForExit(After(kWait));
   ASSERT_TRUE(status) << program.Dump();
