@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,7 @@ class PseudoTerminal {
     if (slave_ >= 0) close(slave_);
   }
   const std::string& Path() const { return path_; }
+  int Master() const { return master_; }
   int Slave() const { return slave_; }
   void CloseMaster() {
     if (master_ >= 0) close(master_);
@@ -148,6 +150,43 @@ TEST_F(SerialDeviceTest, OpeningSetsTheLineUp) {
     EXPECT_EQ(t.c_lflag & off, 0u) << off;
   EXPECT_EQ(t.c_cc[VMIN], 0);
   EXPECT_EQ(t.c_cc[VTIME], 0);
+}
+
+TEST_F(SerialDeviceTest, AStreamThatNeverPausesIsBufferedOnlyUpToItsBoundAndNothingIsLost) {
+  auto port = Open();
+  // An instrument that sends a megabyte without a pause, faster than the
+  // program takes it.
+  constexpr std::size_t total = 1024 * 1024;
+  std::thread instrument([this] {
+    const std::string chunk(4096, 'x');
+    for (std::size_t sent = 0; sent < total;) {
+      ssize_t n = write(pty.Master(), chunk.data(), std::min(chunk.size(), total - sent));
+      if (n <= 0) return;
+      sent += static_cast<std::size_t>(n);
+    }
+  });
+  // Asked again and again what is waiting, the port never holds more than
+  // its bound (and the one read that reaches it).
+  const std::size_t bound = 64 * 1024 + 4096;
+  std::size_t most = 0;
+  Millis deadline = MonotonicMillis() + kPatience;
+  while (most < 64 * 1024 && MonotonicMillis() < deadline) {
+    pollfd p{port->PollFd(), POLLIN, 0};
+    poll(&p, 1, 10);
+    most = std::max(most, port->Available());
+    EXPECT_LE(port->Available(), bound);
+  }
+  EXPECT_GE(most, 64u * 1024) << "the port took what came";
+  // The rest waited in the driver: every byte is read in the end.
+  std::size_t read = 0;
+  deadline = MonotonicMillis() + kPatience;
+  while (read < total && MonotonicMillis() < deadline) {
+    while (port->ReadChar()) ++read;
+    pollfd p{port->PollFd(), POLLIN, 0};
+    poll(&p, 1, 10);
+  }
+  instrument.join();
+  EXPECT_EQ(read, total);
 }
 
 TEST_F(SerialDeviceTest, ClosingThePortRestoresTheDeviceSettings) {
