@@ -443,7 +443,8 @@ bool AnisotropyProgram::WriteAnisotropyRecord() {
     measuring::ShowRecordMessage(runtime_, measuring::kValueTooWide);
     return false;
   }
-  const std::string record = AnisotropyDataRecord(specimenName_, directField_, alternatingField_, vectors);
+  const std::string record =
+      AnisotropyDataRecord(specimenName_, directField_, alternatingField_, vectors);
   return measuring::AppendDataLine(runtime_, dataFile_, dataFileName_, record);
 }
 

@@ -38,7 +38,8 @@ bool EndsWithLineEnd(const std::string& path) {
 }  // namespace
 
 bool ResultsFinite(const reduction::MeanResults& results) {
-  for (float value : {results.meanX, results.meanY, results.meanZ, results.modulus, results.precision}) {
+  for (float value :
+       {results.meanX, results.meanY, results.meanZ, results.modulus, results.precision}) {
     if (!std::isfinite(value)) return false;
   }
   return true;

@@ -132,7 +132,10 @@ std::vector<std::string> AutomaticHolderHelpPage(const std::string& holderMode) 
 
 RemanenceProgram::RemanenceProgram(platform::Runtime& runtime, const RemanenceProfile& profile,
                                    const common::ConfigRecord& config)
-    : runtime_(runtime), profile_(profile), config_(config), portDigit_(measuring::PortDigit(config.comPort)) {
+    : runtime_(runtime),
+      profile_(profile),
+      config_(config),
+      portDigit_(measuring::PortDigit(config.comPort)) {
   state_.maxRepetitions = profile_.maxRepetitions;
   instrument_link::ReductionHooks hooks{
       [this](int position) { ShowPositionLine(position); },

@@ -254,7 +254,9 @@ TEST(ImpossibleReadings, AreLoggedNeverStoredAndTheGoodLinesAroundThemAreStored)
       std::string bytes;
       for (const std::string& line : c.lines) bytes += line;
       m.serial.Arrive(bytes, 0);
-      std::function<ReceivedLine()> read = [&m] { return ReceivedLine(ReadInstrumentLine(m.runtime)); };
+      std::function<ReceivedLine()> read = [&m] {
+        return ReceivedLine(ReadInstrumentLine(m.runtime));
+      };
       if (blocks) read = [&m] { return ReadInstrumentBlock(m.runtime, lineTimeout); };
       LineHandler handler(m.runtime, state, {}, {}, read);
       for (std::size_t i = 0; i < c.lines.size(); ++i) handler.HandleInstrumentLine();
