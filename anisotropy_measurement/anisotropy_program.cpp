@@ -7,9 +7,9 @@
 #include "link/console.h"
 #include "link/instrument_protocol.h"
 #include "link/measurement_menu.h"
-#include "measuring/config_file.h"
-#include "measuring/data_output.h"
-#include "measuring/measuring_shell.h"
+#include "link/config_file.h"
+#include "link/data_output.h"
+#include "link/measuring_shell.h"
 #include "reduction/directions.h"
 #include "reduction/standard_holder_fit.h"
 #include "reduction/standard_holder_screen.h"
@@ -89,7 +89,7 @@ AnisotropyProfile StandardHolderProfile() {
 }
 
 int RunAnisotropyProgram(const AnisotropyProfile& profile) {
-  return measuring::RunMeasuringProgram(
+  return instrument_link::RunMeasuringProgram(
       [&](platform::Runtime& runtime, const common::ConfigRecord& config) {
         AnisotropyProgram program(runtime, profile, config);
         program.Run();
@@ -101,7 +101,7 @@ AnisotropyProgram::AnisotropyProgram(platform::Runtime& runtime, const Anisotrop
     : runtime_(runtime),
       profile_(profile),
       config_(config),
-      portDigit_(measuring::PortDigit(config.comPort)) {
+      portDigit_(instrument_link::PortDigit(config.comPort)) {
   state_.maxRepetitions = 10;
   state_.tectonicFlag = "N";
   instrument_link::ReductionHooks hooks{
@@ -109,20 +109,20 @@ AnisotropyProgram::AnisotropyProgram(platform::Runtime& runtime, const Anisotrop
       [this] { ComputeMean(); },
       [this] { ComputeSpecimenDirections(); },
   };
-  instrument_link::ConsoleProfile console = measuring::MeasuringConsoleProfile(
-      measuring::Role::Anisotropy, profile_.standardHolder, portDigit_);
+  instrument_link::ConsoleProfile console = instrument_link::MeasuringConsoleProfile(
+      instrument_link::Role::Anisotropy, profile_.standardHolder, portDigit_);
   console.helpPage = HelpPage();
   console_ = std::make_unique<instrument_link::InstrumentConsole>(runtime_, state_, console, hooks);
 }
 
 void AnisotropyProgram::Run() {
-  measuring::RunMeasuringSession(runtime_, *console_, [this] { StartUpDialogue(); },
+  instrument_link::RunMeasuringSession(runtime_, *console_, [this] { StartUpDialogue(); },
                                  [this] { return MainMenu(); });
 }
 
 void AnisotropyProgram::StartUpDialogue() {
   platform::TextScreen& screen = runtime_.Screen();
-  measuring::ShowStartUpBanner(runtime_, state_, "***  " + profile_.programName + "  ***",
+  instrument_link::ShowStartUpBanner(runtime_, state_, "***  " + profile_.programName + "  ***",
                                profile_.description, portDigit_);
 
   state_.maxRepetitions = 10;
@@ -180,16 +180,16 @@ void AnisotropyProgram::StartUpDialogue() {
 void AnisotropyProgram::AskDataFile() {
   platform::TextScreen& screen = runtime_.Screen();
   while (true) {
-    localityName_ = measuring::AskFileName(runtime_, kLocalityPrompt);
+    localityName_ = instrument_link::AskFileName(runtime_, kLocalityPrompt);
 
     DataFileCheck check;
-    measuring::OutputFileCheck writable = measuring::OutputFileCheck::InvalidPath;
+    instrument_link::OutputFileCheck writable = instrument_link::OutputFileCheck::InvalidPath;
     while (true) {
-      outputPath_ = measuring::AskOutputPath(runtime_, kDataPathPrompt);
+      outputPath_ = instrument_link::AskOutputPath(runtime_, kDataPathPrompt);
       dataFileName_ = outputPath_ + localityName_ + kDataFileExtension;
-      writable = measuring::CheckOutputFile(runtime_, outputPath_, dataFileName_);
-      if (writable == measuring::OutputFileCheck::InvalidPath) continue;
-      if (writable == measuring::OutputFileCheck::Unwritable) break;
+      writable = instrument_link::CheckOutputFile(runtime_, outputPath_, dataFileName_);
+      if (writable == instrument_link::OutputFileCheck::InvalidPath) continue;
+      if (writable == instrument_link::OutputFileCheck::Unwritable) break;
       if (OpenDataFile()) {
         try {
           check = CheckAnisotropyDataFile(dataFileName_, design_);
@@ -198,9 +198,9 @@ void AnisotropyProgram::AskDataFile() {
           dataFile_ = platform::TextFile();
         }
       }
-      measuring::RefusePath(runtime_);
+      instrument_link::RefusePath(runtime_);
     }
-    if (writable == measuring::OutputFileCheck::Unwritable) continue;
+    if (writable == instrument_link::OutputFileCheck::Unwritable) continue;
     if (check.status == DataFileStatus::Appendable) return;
     dataFile_ = platform::TextFile();
     for (const std::string& line : DataFileRefusalLines(check, design_, dataFileName_)) {
@@ -348,7 +348,7 @@ bool AnisotropyProgram::EnterSpecimen() {
     field = common::AskNumber(runtime_, kDirectFieldPrompt);
   } while (!(field >= 0 && field <= kMaxDirectField));
   directField_ = field * kTeslaPerMicroTesla;
-  return measuring::AskKillData(runtime_);
+  return instrument_link::AskKillData(runtime_);
 }
 
 // EXEC measures the magnetization position afresh: its vector is made of
@@ -397,8 +397,8 @@ void AnisotropyProgram::ContinueNextPosition() {
   const float scale = std::pow(10.0f, state_.refExponent);
   const common::Vector3 vector(scale * results_.meanX, scale * results_.meanY,
                                scale * results_.meanZ);
-  if (!measuring::ResultsFinite(results_) || !VectorFits(vector)) {
-    measuring::ShowRecordMessage(runtime_, measuring::kValueTooWide);
+  if (!instrument_link::ResultsFinite(results_) || !VectorFits(vector)) {
+    instrument_link::ShowRecordMessage(runtime_, instrument_link::kValueTooWide);
     return;
   }
   StorePositionVector(vector);
@@ -440,12 +440,12 @@ void AnisotropyProgram::StorePositionVector(const common::Vector3& vector) {
 bool AnisotropyProgram::WriteAnisotropyRecord() {
   const std::vector<common::Vector3> vectors = DesignVectors(design_, positionVectors_);
   if (!DataRecordValuesFit(directField_, alternatingField_, vectors)) {
-    measuring::ShowRecordMessage(runtime_, measuring::kValueTooWide);
+    instrument_link::ShowRecordMessage(runtime_, instrument_link::kValueTooWide);
     return false;
   }
   const std::string record =
       AnisotropyDataRecord(specimenName_, directField_, alternatingField_, vectors);
-  return measuring::AppendDataLine(runtime_, dataFile_, dataFileName_, record);
+  return instrument_link::AppendDataLine(runtime_, dataFile_, dataFileName_, record);
 }
 
 void AnisotropyProgram::FinishSpecimen() {
@@ -479,7 +479,7 @@ void AnisotropyProgram::DeleteMagnetizationPositions() {
 }
 
 void AnisotropyProgram::ShowPositionLine(int position) {
-  measuring::ShowHolderPositionLine(runtime_.Screen(), position, state_.positionValues,
+  instrument_link::ShowHolderPositionLine(runtime_.Screen(), position, state_.positionValues,
                                     profile_.standardHolder, cubicSpecimen_, turned_);
 }
 

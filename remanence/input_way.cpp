@@ -4,7 +4,7 @@
 #include "common/picture_format.h"
 #include "common/typed_answer.h"
 #include "link/console.h"
-#include "measuring/measuring_shell.h"
+#include "link/measuring_shell.h"
 #include "remanence/remanence_data_file.h"
 
 namespace remanence {
@@ -23,7 +23,7 @@ int WaitInputWayKey(platform::Runtime& runtime) {
 std::string AskGeoInputName(platform::Runtime& runtime) {
   for (;;) {
     std::string name = common::AskText(runtime, kGeoNamePrompt);
-    if (measuring::FileNameAcceptable(name)) return name;
+    if (instrument_link::FileNameAcceptable(name)) return name;
   }
 }
 

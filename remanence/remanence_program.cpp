@@ -6,9 +6,9 @@
 #include "common/number_text.h"
 #include "common/typed_answer.h"
 #include "link/console.h"
-#include "measuring/config_file.h"
-#include "measuring/data_output.h"
-#include "measuring/measuring_shell.h"
+#include "link/config_file.h"
+#include "link/data_output.h"
+#include "link/measuring_shell.h"
 #include "reduction/specimen_report.h"
 #include "reduction/standard_holder_fit.h"
 #include "reduction/standard_holder_screen.h"
@@ -135,15 +135,15 @@ RemanenceProgram::RemanenceProgram(platform::Runtime& runtime, const RemanencePr
     : runtime_(runtime),
       profile_(profile),
       config_(config),
-      portDigit_(measuring::PortDigit(config.comPort)) {
+      portDigit_(instrument_link::PortDigit(config.comPort)) {
   state_.maxRepetitions = profile_.maxRepetitions;
   instrument_link::ReductionHooks hooks{
       [this](int position) { ShowPositionLine(position); },
       [this] { ComputeMeanAndPrecision(); },
       [this] { ComputeSpecimenDirections(); },
   };
-  instrument_link::ConsoleProfile console = measuring::MeasuringConsoleProfile(
-      measuring::Role::Remanence, profile_.standardHolder, portDigit_);
+  instrument_link::ConsoleProfile console = instrument_link::MeasuringConsoleProfile(
+      instrument_link::Role::Remanence, profile_.standardHolder, portDigit_);
   console.handshake.handshakeTimeout = profile_.handshakeTimeout;
   console.handshake.restartAdvice = "Switch off and on " + profile_.instrumentName + " and run " +
                                     profile_.programName + " program again";
@@ -165,13 +165,13 @@ RemanenceProgram::RemanenceProgram(platform::Runtime& runtime, const RemanencePr
 }
 
 void RemanenceProgram::Run() {
-  measuring::RunMeasuringSession(runtime_, *console_, [this] { StartUpDialogue(); },
+  instrument_link::RunMeasuringSession(runtime_, *console_, [this] { StartUpDialogue(); },
                                  [this] { return MainMenu(); });
 }
 
 void RemanenceProgram::StartUpDialogue() {
   platform::TextScreen& screen = runtime_.Screen();
-  measuring::ShowStartUpBanner(
+  instrument_link::ShowStartUpBanner(
       runtime_, state_, "***  " + profile_.programName + "  ver. " + profile_.version + "  ***",
       profile_.banner, portDigit_);
 
@@ -249,30 +249,30 @@ void RemanenceProgram::ShowReadyLine(const std::string& fileName, const std::str
 void RemanenceProgram::AskOutputFile() {
   platform::TextScreen& screen = runtime_.Screen();
   while (true) {
-    outputName_ = measuring::AskFileName(runtime_, kOutputNamePrompt);
+    outputName_ = instrument_link::AskFileName(runtime_, kOutputNamePrompt);
 
     remanence::RecordCount count;
-    measuring::OutputFileCheck check = measuring::OutputFileCheck::InvalidPath;
+    instrument_link::OutputFileCheck check = instrument_link::OutputFileCheck::InvalidPath;
     while (true) {
-      outputPath_ = measuring::AskOutputPath(runtime_, kOutputPathPrompt);
+      outputPath_ = instrument_link::AskOutputPath(runtime_, kOutputPathPrompt);
       outputFileName_ = outputPath_ + outputName_ + kRemanenceFileExtension;
-      check = measuring::CheckOutputFile(runtime_, outputPath_, outputFileName_);
-      if (check == measuring::OutputFileCheck::InvalidPath) continue;
-      if (check == measuring::OutputFileCheck::Unwritable) break;
+      check = instrument_link::CheckOutputFile(runtime_, outputPath_, outputFileName_);
+      if (check == instrument_link::OutputFileCheck::InvalidPath) continue;
+      if (check == instrument_link::OutputFileCheck::Unwritable) break;
       if (!OpenOutputFile()) {
-        measuring::RefusePath(runtime_);
+        instrument_link::RefusePath(runtime_);
         continue;
       }
       try {
         count = CountRemanenceRecords(dataFile_);
       } catch (const platform::FileError&) {
         dataFile_.Close();
-        measuring::RefusePath(runtime_);
+        instrument_link::RefusePath(runtime_);
         continue;
       }
       break;
     }
-    if (check == measuring::OutputFileCheck::Unwritable) continue;
+    if (check == instrument_link::OutputFileCheck::Unwritable) continue;
     if (count.status == RecordCountStatus::Full) {
       screen.PrintLine(kDiskErrorLine);
       dataFile_.Close();
@@ -373,7 +373,7 @@ void RemanenceProgram::EnterSpecimenData() {
       }
     }
     if (inputWay_.inputWay != inputWayNonOriented) TypeAngles();
-    if (measuring::AskKillData(runtime_)) continue;
+    if (instrument_link::AskKillData(runtime_)) continue;
     work_ = reduction::WorkingCopies(samplingAzimuth_, samplingDip_, tectonics_.lineTrend);
     reduction::ApplyOrientationParams(config_.orientationParams, inputWay_.nonOriented != 0,
                                       state_.tectonicFlag, tectonics_, work_);
@@ -447,7 +447,7 @@ common::TectonicSet RemanenceProgram::ShownTectonics() const {
 }
 
 void RemanenceProgram::ShowPositionLine(int position) {
-  measuring::ShowHolderPositionLine(runtime_.Screen(), position, state_.positionValues,
+  instrument_link::ShowHolderPositionLine(runtime_.Screen(), position, state_.positionValues,
                                     profile_.standardHolder, cubicSpecimen_, turned_);
 }
 
@@ -474,8 +474,8 @@ void RemanenceProgram::ComputeSpecimenDirections() {
 }
 
 bool RemanenceProgram::WriteRecord() {
-  if (!measuring::ResultsFinite(results_)) {
-    measuring::ShowRecordMessage(runtime_, measuring::kValueTooWide);
+  if (!instrument_link::ResultsFinite(results_)) {
+    instrument_link::ShowRecordMessage(runtime_, instrument_link::kValueTooWide);
     return false;
   }
   RemanenceRecordFields fields;
@@ -518,7 +518,7 @@ void RemanenceProgram::PrintReport() {
 }
 
 int RunRemanenceProgram(const RemanenceProfile& profile) {
-  return measuring::RunMeasuringProgram(
+  return instrument_link::RunMeasuringProgram(
       [&](platform::Runtime& runtime, const common::ConfigRecord& config) {
         RemanenceProgram program(runtime, profile, config);
         program.Run();

@@ -7,7 +7,7 @@
 
 namespace remanence {
 
-using measuring::ShowRecordMessage;
+using instrument_link::ShowRecordMessage;
 
 namespace {
 
@@ -75,7 +75,7 @@ bool WriteRemanenceRecord(platform::Runtime& runtime, platform::RecordFile& file
     return false;
   }
   const int recordNumber = recordCount + 1;
-  if (!measuring::StoreRecord(runtime, file, kRemanenceRecordLength, recordNumber, *record)) {
+  if (!instrument_link::StoreRecord(runtime, file, kRemanenceRecordLength, recordNumber, *record)) {
     return false;
   }
   recordCount = recordNumber;

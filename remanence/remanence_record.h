@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "measuring/data_output.h"
+#include "link/data_output.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 
@@ -26,7 +26,7 @@ inline constexpr const char* kDemagnetizationPicture = "\\      \\";  // 8 chara
 inline constexpr const char* kMeanPicture = "###.##";
 inline constexpr const char* kWholeNumberPicture = "####";
 
-using measuring::kValueTooWide;
+using instrument_link::kValueTooWide;
 
 // What one record holds. The means are in units of 10 to the power
 // refExponent; the angles in degrees, as entered or read (the bedding

@@ -1,7 +1,7 @@
 #include "service/test_program.h"
 
 #include "platform/program_main.h"
-#include "measuring/config_file.h"
+#include "link/config_file.h"
 
 namespace service {
 
@@ -15,8 +15,8 @@ void SetUpTestScreen(platform::Runtime& runtime) {
 int RunTestProgram(const std::function<void(platform::Runtime&, const std::string& portDigit)>& body) {
   std::string portDigit;
   try {
-    portDigit = measuring::PortDigit(measuring::ReadConfigRecord().comPort);
-  } catch (const measuring::ConfigError& error) {
+    portDigit = instrument_link::PortDigit(instrument_link::ReadConfigRecord().comPort);
+  } catch (const instrument_link::ConfigError& error) {
     platform::ReportBeforeScreen(error.what());
     return 2;
   }

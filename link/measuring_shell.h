@@ -15,7 +15,7 @@
 // around their own dialogues: the configuration read before the screen is
 // set up, the opening of the start-up dialogue, the console of each program
 // and the choice of the data file's name and folder.
-namespace measuring {
+namespace instrument_link {
 
 // The remanence programs hand-shake with the instrument and read lines
 // within a time limit; the anisotropy programs read blocks of 27
@@ -97,4 +97,4 @@ OutputFileCheck CheckOutputFile(platform::Runtime& runtime, const std::string& o
 // The lines that tell the operator why the file is not written to.
 std::vector<std::string> UnwritableLines(const std::string& fileName, const std::string& reason);
 
-}  // namespace measuring
+}  // namespace instrument_link

@@ -1,12 +1,12 @@
 // The shared pieces of the measuring programs' start-up.
 
-#include "measuring/measuring_shell.h"
+#include "link/measuring_shell.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace measuring {
+namespace instrument_link {
 namespace {
 
 TEST(DataFileName, TypedFileNamesMayNotLeaveTheirFolder) {
@@ -23,4 +23,4 @@ TEST(DataFileName, TypedFileNamesMayNotLeaveTheirFolder) {
 }
 
 }  // namespace
-}  // namespace measuring
+}  // namespace instrument_link

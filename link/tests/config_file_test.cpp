@@ -1,8 +1,8 @@
-#include "measuring/config_file.h"
+#include "link/config_file.h"
 
 #include <gtest/gtest.h>
 
-namespace measuring {
+namespace instrument_link {
 namespace {
 
 TEST(ConfigFile, NumbersOnOneLineOrOnePerLineReadAlike) {
@@ -51,4 +51,4 @@ TEST(ConfigFile, InvalidParameterMessageUsesThePlainNumberForm) {
 }
 
 }  // namespace
-}  // namespace measuring
+}  // namespace instrument_link

@@ -1,4 +1,4 @@
-#include "measuring/config_file.h"
+#include "link/config_file.h"
 
 #include <optional>
 
@@ -6,7 +6,7 @@
 #include "platform/files.h"
 #include "platform/program_main.h"
 
-namespace measuring {
+namespace instrument_link {
 
 namespace {
 
@@ -103,4 +103,4 @@ std::optional<common::ConfigRecord> ReadConfigAtStart(bool checkConventions, int
   return config;
 }
 
-}  // namespace measuring
+}  // namespace instrument_link

@@ -1,4 +1,4 @@
-#include "measuring/data_output.h"
+#include "link/data_output.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 
 #include "link/line_handler.h"
 
-namespace measuring {
+namespace instrument_link {
 
 void ShowRecordMessage(platform::Runtime& runtime, const char* message) {
   platform::TextScreen& screen = runtime.Screen();
@@ -81,4 +81,4 @@ bool AppendDataLine(platform::Runtime& runtime, platform::TextFile& file, const 
   return true;
 }
 
-}  // namespace measuring
+}  // namespace instrument_link

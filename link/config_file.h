@@ -8,7 +8,7 @@
 
 // The configuration file TOSK9.FAC: the four orientation conventions and the
 // serial port number, edited by the user and only read by the programs.
-namespace measuring {
+namespace instrument_link {
 
 inline constexpr const char* kConfigFileName = "TOSK9.FAC";
 
@@ -49,4 +49,4 @@ inline constexpr const char* kModifyFileLine = "MODIFY FILE  : TOSK9.FAC";
 // (2 for the file, 1 for a disallowed convention).
 std::optional<common::ConfigRecord> ReadConfigAtStart(bool checkConventions, int& exitStatus);
 
-}  // namespace measuring
+}  // namespace instrument_link

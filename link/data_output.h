@@ -11,7 +11,7 @@
 
 // The writing of the measuring programs' data: the record of a remanence
 // specimen (.MKA) and the line of an anisotropy specimen (.DAT).
-namespace measuring {
+namespace instrument_link {
 
 // Messages of the record writers, at row 1 of the log column.
 inline constexpr int kRecordMessageRow = 1;
@@ -48,4 +48,4 @@ bool StoreRecord(platform::Runtime& runtime, platform::RecordFile& file, std::si
 bool AppendDataLine(platform::Runtime& runtime, platform::TextFile& file, const std::string& path,
                     std::string_view line);
 
-}  // namespace measuring
+}  // namespace instrument_link

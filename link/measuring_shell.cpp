@@ -1,16 +1,16 @@
-#include "measuring/measuring_shell.h"
+#include "link/measuring_shell.h"
 
 #include <algorithm>
 #include <optional>
 
 #include "common/typed_answer.h"
 #include "link/console.h"
-#include "measuring/config_file.h"
+#include "link/config_file.h"
 #include "platform/files.h"
 #include "platform/program_main.h"
 #include "reduction/standard_holder_screen.h"
 
-namespace measuring {
+namespace instrument_link {
 
 instrument_link::ConsoleProfile MeasuringConsoleProfile(Role role, bool standardHolder,
                                                         const std::string& portDigit) {
@@ -145,4 +145,4 @@ std::vector<std::string> UnwritableLines(const std::string& fileName, const std:
   return {"=> FILE               " + fileName + " cannot be written !", "   " + reason + "."};
 }
 
-}  // namespace measuring
+}  // namespace instrument_link
