@@ -194,13 +194,14 @@ int Run(const simulator::Mk9SimOptions& options) {
     Micros t = now();
     std::string out;
     while (auto c = instrument.TakeChar(t)) out.push_back(*c);
+    // The transcript before the line: what a program has read is logged.
+    transcript.Write(instrument.TakeTranscript(t));
     if (!out.empty()) {
       // A line nobody reads is lost, as on a real line: what the device
       // cannot take now is dropped instead of waited for.
       ssize_t written = write(master.get(), out.data(), out.size());
       (void)written;
     }
-    transcript.Write(instrument.TakeTranscript(t));
 
     int timeout = -1;
     if (auto next = instrument.NextReadyTime(t)) {
@@ -225,6 +226,12 @@ int Run(const simulator::Mk9SimOptions& options) {
       // it does, look again after 100 ms (or at a signal) instead of at once.
       poll(fds + 1, 1, 100);
     }
+  }
+  // What came in before the signal is logged too.
+  char buffer[256];
+  for (ssize_t n; (n = read(master.get(), buffer, sizeof buffer)) > 0;) {
+    Micros at = now();
+    for (ssize_t i = 0; i < n; ++i) instrument.Receive(buffer[i], at);
   }
   transcript.Write(instrument.TakeTranscript(now()));
   return 0;

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -13,6 +15,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 extern char** environ;
@@ -25,6 +29,39 @@ int MillisecondsLeft(Deadline deadline) {
   auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
   if (left <= 0) return 0;
   return static_cast<int>(std::min<long long>(left, INT_MAX));
+}
+
+std::string WaitForFileContents(const std::string& path,
+                                const std::function<bool(const std::string&)>& done,
+                                Deadline deadline) {
+  auto read = [&] {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (watch < 0) throw std::runtime_error(std::string("inotify_init1: ") + std::strerror(errno));
+  const std::size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  // The folder, not the file: the file may not be there yet.
+  if (inotify_add_watch(watch, folder.c_str(), IN_MODIFY | IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
+    int error = errno;
+    close(watch);
+    throw std::runtime_error("inotify_add_watch " + folder + ": " + std::strerror(error));
+  }
+  std::string contents;
+  for (;;) {
+    contents = read();
+    if (done(contents)) break;
+    int left = MillisecondsLeft(deadline);
+    if (left == 0) break;
+    pollfd fd{watch, POLLIN, 0};
+    if (poll(&fd, 1, left) < 0 && errno != EINTR) break;
+    char events[4096];
+    while (::read(watch, events, sizeof events) > 0) {
+    }
+  }
+  close(watch);
+  return contents;
 }
 
 std::string ExitStatus::Describe() const {

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,6 +18,13 @@ using Deadline = Clock::time_point;
 Deadline After(std::chrono::milliseconds wait);
 // Milliseconds left until deadline (0 when it has passed), for poll().
 int MillisecondsLeft(Deadline deadline);
+
+// Reads the whole file at path until done(contents) holds or the deadline
+// passes, and gives the contents last read (empty while there is no file).
+// Waits in poll() for changes in the file's folder, never in a sleep.
+std::string WaitForFileContents(const std::string& path,
+                                const std::function<bool(const std::string&)>& done,
+                                Deadline deadline);
 
 // A program to start: an argument vector (never a shell command line).
 struct ProgramOptions {

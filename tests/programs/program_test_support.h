@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tests/e2e/child_process.h"
 #include "tests/e2e/pty_session.h"
 
 namespace e2e {
@@ -28,6 +31,49 @@ inline std::vector<std::string> ReceivedCommands(const std::string& transcript) 
     if (line.size() > 12 && line.substr(9, 3) == " < ") commands.push_back(line.substr(12));
   }
   return commands;
+}
+
+// The commands in the simulator's transcript at path satisfy done: waits
+// for them until the deadline, since the simulator logs a command a moment
+// after the program sent it (the last ones may come in after the program
+// has ended), and otherwise says which commands it logged.
+inline ::testing::AssertionResult CommandsShow(
+    const std::string& transcriptPath,
+    const std::function<bool(const std::vector<std::string>&)>& done, Deadline deadline) {
+  std::vector<std::string> commands;
+  WaitForFileContents(
+      transcriptPath,
+      [&](const std::string& transcript) {
+        commands = ReceivedCommands(transcript);
+        return done(commands);
+      },
+      deadline);
+  if (done(commands)) return ::testing::AssertionSuccess();
+  ::testing::AssertionResult failure = ::testing::AssertionFailure();
+  failure << "the instrument received:";
+  for (const std::string& c : commands) failure << " " << c;
+  return failure;
+}
+
+// The simulator logged exactly these commands, waited for as CommandsShow
+// does.
+inline ::testing::AssertionResult CommandsAre(const std::string& transcriptPath,
+                                              const std::vector<std::string>& expected,
+                                              Deadline deadline) {
+  return CommandsShow(
+      transcriptPath, [&](const std::vector<std::string>& c) { return c == expected; }, deadline);
+}
+
+// The last commands the simulator logged are these.
+inline ::testing::AssertionResult CommandsEndWith(const std::string& transcriptPath,
+                                                  const std::vector<std::string>& last,
+                                                  Deadline deadline) {
+  return CommandsShow(
+      transcriptPath,
+      [&](const std::vector<std::string>& c) {
+        return c.size() >= last.size() && std::equal(last.begin(), last.end(), c.end() - static_cast<long>(last.size()));
+      },
+      deadline);
 }
 
 // The row, without its trailing blanks, shows text: waits for it until the

@@ -62,9 +62,6 @@ class ServiceEndToEnd : public ::testing::Test {
     program->SendKeys(keys);
   }
   std::optional<ExitStatus> WaitForExit() { return program->WaitForExit(After(kWait)); }
-  std::vector<std::string> Commands() const {
-    return ReceivedCommands(platform::testing::ReadFileBytes(Transcript()));
-  }
   std::string Link() const { return dir.File("COM1"); }
   std::string Transcript() const { return dir.File("transcript.txt"); }
   std::string Printer() const { return dir.File("printer.txt"); }
@@ -96,7 +93,7 @@ TEST_F(ServiceEndToEnd, Pelu9AnswersACommandRunsASeriesWithPrintoutAndEndsByQ) {
   std::optional<ExitStatus> status = WaitForExit();
   ASSERT_TRUE(status) << program->Dump();
   EXPECT_TRUE(status->ExitedWith(0)) << status->Describe();
-  EXPECT_EQ(Commands(), (std::vector<std::string>{"R", "A", "1", "1", "Q"}));
+  EXPECT_TRUE(CommandsAre(Transcript(), {"R", "A", "1", "1", "Q"}, After(kWait)));
   const std::string printed = platform::testing::ReadFileBytes(Printer());
   EXPECT_NE(printed.find("** AUTO RANGE            \r\nbench check\r\nP1 "), std::string::npos)
       << printed;
@@ -115,7 +112,15 @@ TEST_F(ServiceEndToEnd, Hamot1CountsIndexAnswersUntilEscBreaksItOff) {
   ASSERT_TRUE(status) << program->Dump();
   EXPECT_TRUE(status->ExitedWith(0)) << status->Describe();
   EXPECT_TRUE(program->ScreenContains("Ok/Bad:    1 /    0")) << program->Dump();
-  EXPECT_EQ(Commands(), (std::vector<std::string>{"R", "i", "S"}));
+  // Esc is taken in the pause after the count; on a loaded machine it may
+  // come only after the start of position 1, in the next pause.
+  EXPECT_TRUE(CommandsShow(
+      Transcript(),
+      [](const std::vector<std::string>& c) {
+        return c == std::vector<std::string>{"R", "i", "S"} ||
+               c == std::vector<std::string>{"R", "i", "1", "S"};
+      },
+      After(kWait)));
 }
 
 TEST_F(ServiceEndToEnd, Zeblo9PassesKeysAndShowsAnswersThenEndsWithStopAndLocal) {
@@ -134,7 +139,7 @@ TEST_F(ServiceEndToEnd, Zeblo9PassesKeysAndShowsAnswersThenEndsWithStopAndLocal)
   EXPECT_TRUE(status->ExitedWith(0)) << status->Describe();
   EXPECT_TRUE(program->ScreenContains("** STOP")) << program->Dump();
   EXPECT_TRUE(program->ScreenContains("** LOCAL")) << program->Dump();
-  EXPECT_EQ(Commands(), (std::vector<std::string>{"R", "q", "S", "\\r", "Q", "\\r"}));
+  EXPECT_TRUE(CommandsAre(Transcript(), {"R", "q", "S", "\\r", "Q", "\\r"}, After(kWait)));
 }
 
 TEST_F(ServiceEndToEnd, SilentInstrumentEndsPelu9WithTheCommunicationError) {

@@ -90,17 +90,6 @@ std::string ExpectedRecord(const std::string& name, const std::string& label,
   return text;
 }
 
-// The commands of a simulator transcript, in order: entries "time < C".
-std::vector<std::string> Commands(const std::string& transcript) {
-  std::vector<std::string> commands;
-  std::size_t start = 0;
-  for (std::size_t end; (end = transcript.find('\n', start)) != std::string::npos; start = end + 1) {
-    const std::string line = transcript.substr(start, end - start);
-    if (line.size() > 12 && line.substr(9, 3) == " < ") commands.push_back(line.substr(12));
-  }
-  return commands;
-}
-
 class Tosk9EndToEnd : public ::testing::Test {
  protected:
   Tosk9EndToEnd() : work(dir.File("work")) {
@@ -220,8 +209,8 @@ TEST_F(Tosk9EndToEnd, SpecimenMeasuredInSixPositionsIsStoredAsWorkedOutFromTheIn
 
   EXPECT_EQ(ReadFileBytes(work + "/TEST.MKA"), ExpectedRecord("S1", "NRM", {130, 40, 10, 20, 0, 0}))
       << "the trend is stored as typed";
-  EXPECT_EQ(Commands(ReadFileBytes(Transcript())),
-            (std::vector<std::string>{"R", "R", "1", "2", "3", "4", "5", "6", "S", "Q"}));
+  EXPECT_TRUE(CommandsAre(Transcript(), {"R", "R", "1", "2", "3", "4", "5", "6", "S", "Q"},
+                          After(kWait)));
 }
 
 }  // namespace

@@ -84,9 +84,6 @@ class Tosk9xEndToEnd : public ::testing::Test {
     program->SendKey(key);
     EXPECT_TRUE(WaitForLogged(answer)) << answer << "\n" << program->Dump();
   }
-  std::vector<std::string> Commands() const {
-    return ReceivedCommands(platform::testing::ReadFileBytes(Transcript()));
-  }
   std::string Link() const { return dir.File("COM1"); }
   std::string Transcript() const { return dir.File("transcript.txt"); }
 
@@ -108,7 +105,7 @@ TEST_F(Tosk9xEndToEnd, OperatesTheInstrumentFromTheSoftKeysAndQuitsInOrder) {
                        "1REMOTE 2  C/C  3REPEAT 4 MEAS  5 AUTO  6 RANGE 7 LOCAL 8 HELP  9 STOP  0 QUIT",
                        After(kWait)));
   ASSERT_TRUE(WaitForLogged("** REMOTE")) << program->Dump();
-  EXPECT_EQ(Commands(), (std::vector<std::string>{"R", "R"}));
+  EXPECT_TRUE(CommandsAre(Transcript(), {"R", "R"}, After(kWait)));
 
   PressAndAwait(TermKey::F5, "** AUTO RANGE");
   PressAndAwait(TermKey::F1, "** REMOTE");
@@ -118,7 +115,7 @@ TEST_F(Tosk9xEndToEnd, OperatesTheInstrumentFromTheSoftKeysAndQuitsInOrder) {
   PressAndAwait(TermKey::F3, "** RANGE E-03");
   ASSERT_TRUE(WaitForSoftKeys("REMOTE")) << "the main menu returns\n" << program->Dump();
   PressAndAwait(TermKey::F7, "** LOCAL");
-  EXPECT_EQ(Commands(), (std::vector<std::string>{"R", "R", "A", "R", "S", "K", "Q"}));
+  EXPECT_TRUE(CommandsAre(Transcript(), {"R", "R", "A", "R", "S", "K", "Q"}, After(kWait)));
 
   program->SendKey(TermKey::F8);
   EXPECT_TRUE(RowShows(*program, 1, std::string(24, ' ') + "M A I N   M E N U", After(kWait)));
@@ -133,10 +130,7 @@ TEST_F(Tosk9xEndToEnd, OperatesTheInstrumentFromTheSoftKeysAndQuitsInOrder) {
   ASSERT_TRUE(status) << program->Dump();
   EXPECT_TRUE(status->ExitedWith(0)) << status->Describe();
   EXPECT_TRUE(program->ScreenContains("Program terminated")) << program->Dump();
-  std::vector<std::string> commands = Commands();
-  ASSERT_GE(commands.size(), 2u);
-  EXPECT_EQ(std::vector<std::string>(commands.end() - 2, commands.end()),
-            (std::vector<std::string>{"S", "Q"}));
+  EXPECT_TRUE(CommandsEndWith(Transcript(), {"S", "Q"}, After(kWait)));
 }
 
 TEST_F(Tosk9xEndToEnd, SilentInstrumentGivesTheCommunicationErrorPageAndEndsAfterAKey) {
@@ -156,7 +150,7 @@ TEST_F(Tosk9xEndToEnd, SilentInstrumentGivesTheCommunicationErrorPageAndEndsAfte
   std::optional<ExitStatus> status = program->WaitForExit(After(kWait));
   ASSERT_TRUE(status) << program->Dump();
   EXPECT_TRUE(status->exited && status->code != 0) << status->Describe();
-  EXPECT_EQ(Commands(), (std::vector<std::string>{"R"}));
+  EXPECT_TRUE(CommandsAre(Transcript(), {"R"}, After(kWait)));
 }
 
 TEST_F(Tosk9xEndToEnd, ConfigurationThatCannotBeUsedEndsBeforeTheScreenWithAMessage) {
