@@ -139,11 +139,38 @@ bool Save(platform::Runtime& runtime, ParamFactorFile& file, const common::Bound
 
 enum class EntryResult { NoChange, Saved, NotSaved };
 
+// One slot's factor number and label, typed at column of the entry row (the
+// row is blanked and the entry goes back to column 1 once column has passed
+// its last); column moves on behind the entry. A number outside the
+// catalogue beeps and is asked again, but 0 where zeroAnswers is set: it
+// is given back, with the label left as it was.
+int AskSlot(platform::Runtime& runtime, int& column, std::string& label, bool zeroAnswers) {
+  platform::TextScreen& screen = runtime.Screen();
+  const common::AnswerKind kinds[] = {common::AnswerKind::Number, common::AnswerKind::Text};
+  for (;;) {
+    if (column > kLastEntryColumn) {
+      screen.PutText(kEntryRow, 1, std::string(kBlankToColumn, ' '));
+      column = 1;
+    }
+    screen.Locate(kEntryRow, column);
+    const std::vector<common::AnswerItem> items = common::AskAnswer(runtime, "", kinds);
+    const int number = TypedWholeNumber(items[0].number);
+    if (number == 0 && zeroAnswers) return 0;
+    if (number < 1 || number > kFactorCatalogueSize) {
+      runtime.Beep();
+      screen.PutText(kEntryRow, column, std::string(static_cast<std::size_t>(kBlankToColumn - column + 1), ' '));
+      continue;
+    }
+    label = items[1].text;
+    column += static_cast<int>(items[1].text.size()) + 7;
+    return number;
+  }
+}
+
 // The entry: returns after the new selection is saved, or at once for a
 // count of 0.
 EntryResult Entry(platform::Runtime& runtime, ParamFactorFile& file, FactorSelection& selection) {
   platform::TextScreen& screen = runtime.Screen();
-  const common::AnswerKind kinds[] = {common::AnswerKind::Number, common::AnswerKind::Text};
   for (;;) {  // a factor number 0 starts the entry again
     ShowList(screen, selection);
     screen.Locate(kCountRow, 1);
@@ -159,28 +186,12 @@ EntryResult Entry(platform::Runtime& runtime, ParamFactorFile& file, FactorSelec
     int column = 1;
     bool restart = false;
     for (int i = 1; i <= count && !restart; ++i) {
-      for (;;) {
-        if (column > kLastEntryColumn) {
-          screen.PutText(kEntryRow, 1, std::string(kBlankToColumn, ' '));
-          column = 1;
-        }
-        screen.Locate(kEntryRow, column);
-        const std::vector<common::AnswerItem> items = common::AskAnswer(runtime, "", kinds);
-        const int number = TypedWholeNumber(items[0].number);
-        if (number == 0) {
-          runtime.Beep();
-          restart = true;
-          break;
-        }
-        if (number < 1 || number > kFactorCatalogueSize) {
-          runtime.Beep();
-          screen.PutText(kEntryRow, column, std::string(static_cast<std::size_t>(kBlankToColumn - column + 1), ' '));
-          continue;
-        }
+      const int number = AskSlot(runtime, column, labels(i), true);
+      if (number == 0) {
+        runtime.Beep();
+        restart = true;
+      } else {
         numbers(i) = static_cast<std::int16_t>(number);
-        labels(i) = items[1].text;
-        column += static_cast<int>(items[1].text.size()) + 7;
-        break;
       }
     }
     if (restart) continue;
@@ -193,7 +204,6 @@ EntryResult Entry(platform::Runtime& runtime, ParamFactorFile& file, FactorSelec
 EntryResult RepairEntry(platform::Runtime& runtime, ParamFactorFile& file, FactorSelection& selection,
                         const std::vector<int>& slots) {
   platform::TextScreen& screen = runtime.Screen();
-  const common::AnswerKind kinds[] = {common::AnswerKind::Number, common::AnswerKind::Text};
   ShowList(screen, selection);
   std::string reason(kStoredFactorsOutOfRange);
   for (int i : slots) reason += "  [" + std::to_string(i) + "] " + std::to_string(selection.factorNumbers(i));
@@ -201,26 +211,7 @@ EntryResult RepairEntry(platform::Runtime& runtime, ParamFactorFile& file, Facto
   common::BoundedVector<std::int16_t> numbers = selection.factorNumbers;
   common::BoundedVector<std::string> labels = selection.factorLabels;
   int column = 1;
-  for (int i : slots) {
-    for (;;) {
-      if (column > kLastEntryColumn) {
-        screen.PutText(kEntryRow, 1, std::string(kBlankToColumn, ' '));
-        column = 1;
-      }
-      screen.Locate(kEntryRow, column);
-      const std::vector<common::AnswerItem> items = common::AskAnswer(runtime, "", kinds);
-      const int number = TypedWholeNumber(items[0].number);
-      if (number < 1 || number > kFactorCatalogueSize) {
-        runtime.Beep();
-        screen.PutText(kEntryRow, column, std::string(static_cast<std::size_t>(kBlankToColumn - column + 1), ' '));
-        continue;
-      }
-      numbers(i) = static_cast<std::int16_t>(number);
-      labels(i) = items[1].text;
-      column += static_cast<int>(items[1].text.size()) + 7;
-      break;
-    }
-  }
+  for (int i : slots) numbers(i) = static_cast<std::int16_t>(AskSlot(runtime, column, labels(i), false));
   return Save(runtime, file, numbers, labels) ? EntryResult::Saved : EntryResult::NotSaved;
 }
 
