@@ -31,6 +31,7 @@
 #include "numerics/param_factor_file.h"
 #include "platform/testing/fake_machine.h"
 #include "platform/testing/temp_dir.h"
+#include "evaluation/tests/orvan_test_support.h"
 
 namespace {
 
@@ -52,22 +53,6 @@ IoCounts ReadIoCounts() {
 }
 
 double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
-
-void WriteParamFactorFile(const std::string& path) {
-  numerics::ParamFactorFile file(path);
-  numerics::SaveOrientParams(file, {6, 90, 6, 0, 0, 10});
-  common::BoundedVector<std::int16_t> numbers(1, numerics::kFactorSlots);
-  common::BoundedVector<std::string> labels(1, numerics::kFactorSlots);
-  const int chosen[] = {1, 4, 9, 17, 30};
-  const char* names[] = {"k", "P", "L", "F", "T"};
-  for (int i = 1; i <= numerics::kFactorSlots; ++i) labels(i) = "0";
-  for (int i = 1; i <= 5; ++i) {
-    numbers(i) = static_cast<std::int16_t>(chosen[i - 1]);
-    labels(i) = names[i - 1];
-  }
-  numerics::SaveFactorSelection(file, numbers, labels);
-  file.Commit();
-}
 
 std::string SpecimenName(int i) { return "B" + std::to_string(1000000 + i).substr(1); }
 
@@ -116,15 +101,11 @@ std::string GeoFile(int specimens) {
 void RunCase(const char* title, int specimens, bool geoFile) {
   platform::testing::TempDir dir;
   platform::testing::CurrentDirectoryScope cwd(dir.Path());
-  WriteParamFactorFile(dir.File("PAFA.SAV"));
-  evaluation::EvaluationSettings s;
+  evaluation::testing::WriteParamFactorFile(dir.File("PAFA.SAV"), {6, 90, 6, 0, 0, 10},
+                                            evaluation::testing::kFiveFactors);
+  evaluation::EvaluationSettings s = evaluation::testing::StoredRunSettings(dir);
   s.nonOrientedInput = !geoFile;
   s.geoFileInput = geoFile;
-  s.toDisk = true;
-  s.actualVolume = 10;
-  s.nominalVolume = 10;
-  s.inputBaseName = dir.File("SITE");
-  s.outputBaseName = dir.File("RES");
   dir.Write("ORVAN.SAV", evaluation::SettingsFileText(s));
   {
     std::string data;

@@ -30,20 +30,7 @@ struct GoldenRun {
 class GoldenResultsTest : public testing::OrvanScenario, public ::testing::WithParamInterface<GoldenRun> {
  protected:
   void PrepareFolder(const GoldenRun& run) {
-    // Five factors, so that the sheet's factor report has lines of its own.
-    numerics::ParamFactorFile pafa(dir.File("PAFA.SAV"));
-    numerics::SaveOrientParams(pafa, {6, 90, 6, 0, 1, 10});
-    common::BoundedVector<std::int16_t> numbers(1, numerics::kFactorSlots);
-    common::BoundedVector<std::string> labels(1, numerics::kFactorSlots);
-    const int chosen[] = {1, 4, 9, 17, 30};
-    const char* names[] = {"k", "P", "L", "F", "T"};
-    for (int i = 1; i <= numerics::kFactorSlots; ++i) labels(i) = "0";
-    for (int i = 1; i <= 5; ++i) {
-      numbers(i) = static_cast<std::int16_t>(chosen[i - 1]);
-      labels(i) = names[i - 1];
-    }
-    numerics::SaveFactorSelection(pafa, numbers, labels);
-    pafa.Commit();
+    testing::WriteParamFactorFile(dir.File("PAFA.SAV"), {6, 90, 6, 0, 1, 10}, testing::kFiveFactors);
 
     EvaluationSettings s = StoredRun();
     s.nonOrientedInput = !run.geoFile;

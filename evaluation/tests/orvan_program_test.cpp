@@ -43,6 +43,16 @@ class OrvanProgramTest : public testing::OrvanScenario {
     }
     return names;
   }
+  // Specimen S1, oriented from the geological data file SITE.GED.
+  void WriteOrientedRun() {
+    EvaluationSettings s = StoredRun();
+    s.nonOrientedInput = false;
+    s.geoFileInput = true;
+    WriteSettings(s);
+    WriteData({testing::StandardLine("S1")});
+    dir.Write("SITE.GED", testing::GeoHeaderText(6, 90, 6, 0) +
+                              testing::GeoRecordText("S1", 10, 20, "B1", {30, 40, 50, 60}, "00", {0, 0, 0, 0}));
+  }
 };
 
 TEST_F(OrvanProgramTest, StartUpOpensTheStoredFilesAndTheMenuOffersGo) {
@@ -367,13 +377,7 @@ TEST_F(OrvanProgramTest, HelpKeyRunsTheViewerOnTheHelpFileAndFallsBackToThePager
 }
 
 TEST_F(OrvanProgramTest, GeologicalFileDialogComesAtTheFirstRecordOfTheRunOnly) {
-  EvaluationSettings s = StoredRun();
-  s.nonOrientedInput = false;
-  s.geoFileInput = true;
-  WriteSettings(s);
-  WriteData({testing::StandardLine("S1")});
-  dir.Write("SITE.GED", testing::GeoHeaderText(6, 90, 6, 0) +
-                            testing::GeoRecordText("S1", 10, 20, "B1", {30, 40, 50, 60}, "00", {0, 0, 0, 0}));
+  WriteOrientedRun();
   Start();
   Press(KeyCode::F8);
   Type("n", Later(100));  // "Any changes [Y/N] ? "
@@ -393,13 +397,7 @@ TEST_F(OrvanProgramTest, GeologicalFileDialogComesAtTheFirstRecordOfTheRunOnly) 
 // The menu keys are off during a record: a press of one is lost and does
 // not answer the orientation dialog's question for the operator.
 TEST_F(OrvanProgramTest, AKeySwitchedOffDuringTheRecordDoesNotAnswerTheNextQuestion) {
-  EvaluationSettings s = StoredRun();
-  s.nonOrientedInput = false;
-  s.geoFileInput = true;
-  WriteSettings(s);
-  WriteData({testing::StandardLine("S1")});
-  dir.Write("SITE.GED", testing::GeoHeaderText(6, 90, 6, 0) +
-                            testing::GeoRecordText("S1", 10, 20, "B1", {30, 40, 50, 60}, "00", {0, 0, 0, 0}));
+  WriteOrientedRun();
   Start();
   Press(KeyCode::F8);
   Press(KeyCode::F4, Later(100));  // before "Any changes [Y/N] ? "

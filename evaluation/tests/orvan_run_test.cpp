@@ -319,14 +319,7 @@ TEST(OrvanProgress, TheSpecimenBeingEvaluatedIsShownSeveralTimesASecondWithoutAK
   platform::testing::TempDir dir;
   platform::testing::CurrentDirectoryScope cwd(dir.Path());
   testing::WriteParamFactorFile(dir.File("PAFA.SAV"));
-  EvaluationSettings s;
-  s.nonOrientedInput = true;
-  s.toDisk = true;
-  s.actualVolume = 10;
-  s.nominalVolume = 10;
-  s.inputBaseName = dir.File("SITE");
-  s.outputBaseName = dir.File("RES");
-  dir.Write("ORVAN.SAV", SettingsFileText(s));
+  dir.Write("ORVAN.SAV", SettingsFileText(testing::StoredRunSettings(dir)));
   std::string data;
   for (int i = 1; i <= 300; ++i) data += testing::StandardLine("P" + std::to_string(1000 + i)) + "\r\n";
   dir.Write("SITE.DAT", data);

@@ -25,21 +25,44 @@
 
 namespace evaluation::testing {
 
-// PAFA.SAV holding the orientation parameters P and the factors 4 ("P") and
-// 9 ("L"), both groups valid, so that no dialog comes before a record.
+// A factor in use: its catalogue number and its label.
+struct FactorChoice {
+  std::int16_t number;
+  const char* label;
+};
+inline const std::vector<FactorChoice> kTwoFactors = {{4, "P"}, {9, "L"}};
+// Five factors, so that the sheet's factor report has lines of its own.
+inline const std::vector<FactorChoice> kFiveFactors = {{1, "k"}, {4, "P"}, {9, "L"}, {17, "F"}, {30, "T"}};
+
+// PAFA.SAV holding the orientation parameters P and the factors given, both
+// groups valid, so that no dialog comes before a record.
 inline void WriteParamFactorFile(const std::string& path,
-                                 const numerics::OrientationParamRecord& P = {6, 90, 6, 0, 0, 10}) {
+                                 const numerics::OrientationParamRecord& P = {6, 90, 6, 0, 0, 10},
+                                 const std::vector<FactorChoice>& factors = kTwoFactors) {
   numerics::ParamFactorFile file(path);
   numerics::SaveOrientParams(file, P);
   common::BoundedVector<std::int16_t> numbers(1, numerics::kFactorSlots);
   common::BoundedVector<std::string> labels(1, numerics::kFactorSlots);
   for (int i = 1; i <= numerics::kFactorSlots; ++i) labels(i) = "0";
-  numbers(1) = 4;
-  labels(1) = "P";
-  numbers(2) = 9;
-  labels(2) = "L";
+  for (std::size_t i = 0; i < factors.size(); ++i) {
+    numbers(static_cast<int>(i) + 1) = factors[i].number;
+    labels(static_cast<int>(i) + 1) = factors[i].label;
+  }
   numerics::SaveFactorSelection(file, numbers, labels);
   file.Commit();
+}
+
+// Settings for the files SITE.DAT and RES.QRV/ASA of folder, non-oriented
+// specimens, results stored.
+inline EvaluationSettings StoredRunSettings(const platform::testing::TempDir& folder) {
+  EvaluationSettings s;
+  s.nonOrientedInput = true;
+  s.toDisk = true;
+  s.actualVolume = 10;
+  s.nominalVolume = 10;
+  s.inputBaseName = folder.File("SITE");
+  s.outputBaseName = folder.File("RES");
+  return s;
 }
 
 // The remanence a tensor K (rows) gives along each magnetizing direction of
@@ -110,16 +133,7 @@ class OrvanScenario : public ::testing::Test {
   void WriteSettings(const EvaluationSettings& settings) { dir.Write("ORVAN.SAV", SettingsFileText(settings)); }
   // Settings for the files SITE.DAT and RES.QRV/ASA of the folder, non-oriented
   // specimens, results stored.
-  EvaluationSettings StoredRun() const {
-    EvaluationSettings s;
-    s.nonOrientedInput = true;
-    s.toDisk = true;
-    s.actualVolume = 10;
-    s.nominalVolume = 10;
-    s.inputBaseName = dir.File("SITE");
-    s.outputBaseName = dir.File("RES");
-    return s;
-  }
+  EvaluationSettings StoredRun() const { return StoredRunSettings(dir); }
   void WriteData(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
