@@ -21,7 +21,7 @@ constexpr int kEndOfFileMark = 0x1A;  // Ctrl-Z
 std::string Reason() { return std::strerror(errno); }
 
 [[noreturn]] void Fail(const char* what, const std::string& path, const std::string& reason) {
-  throw FileError(std::string(what) + " " + path + ": " + reason);
+  throw FileError(std::string(what) + " " + path + ": " + reason, path, reason);
 }
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -114,6 +114,16 @@ void WriteAll(int fd, std::string_view data, const std::string& path, off_t offs
 void SyncData(int fd, const std::string& path) {
   if (int hookError = Hook(FileHooks::Operation::Sync, path)) FailWith(hookError, "Cannot write", path);
   if (fdatasync(fd) != 0) Fail("Cannot write", path, Reason());
+}
+
+// Cuts the file back to length; false, with errno set, when the disk
+// refuses.
+bool Truncate(int fd, const std::string& path, std::int64_t length) {
+  if (int hookError = Hook(FileHooks::Operation::Truncate, path, true)) {
+    errno = hookError;
+    return false;
+  }
+  return ftruncate(fd, static_cast<off_t>(length)) == 0;
 }
 
 }  // namespace
@@ -309,8 +319,10 @@ TextFile::TextFile(TextFile&& other) noexcept
       path_(std::move(other.path_)),
       mode_(other.mode_),
       endMarkSeen_(other.endMarkSeen_),
-      created_(other.created_) {
+      created_(other.created_),
+      cutBackTo_(other.cutBackTo_) {
   other.file_ = nullptr;
+  other.cutBackTo_ = -1;
 }
 
 TextFile& TextFile::operator=(TextFile&& other) noexcept {
@@ -324,7 +336,9 @@ TextFile& TextFile::operator=(TextFile&& other) noexcept {
     mode_ = other.mode_;
     endMarkSeen_ = other.endMarkSeen_;
     created_ = other.created_;
+    cutBackTo_ = other.cutBackTo_;
     other.file_ = nullptr;
+    other.cutBackTo_ = -1;
   }
   return *this;
 }
@@ -332,10 +346,14 @@ TextFile& TextFile::operator=(TextFile&& other) noexcept {
 void TextFile::Release() noexcept {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
+  cutBackTo_ = -1;
 }
 
 void TextFile::Close() {
   if (file_ == nullptr) return;
+  // Best effort: the write that left the piece has been reported already.
+  if (cutBackTo_ >= 0) CutBack(cutBackTo_);
+  cutBackTo_ = -1;
   if (mode_ != Mode::Read) {
     try {
       Sync();
@@ -392,6 +410,8 @@ bool TextFile::AtEnd() {
 void TextFile::Write(std::string_view text) {
   if (file_ == nullptr) Fail("Cannot write", path_, "the file is not open");
   if (mode_ == Mode::Read) Fail("Cannot write", path_, "the file is open for reading");
+  // Never behind a piece that an earlier failed write left.
+  FinishCutBack();
   // Written straight to the file, never through a buffer, so that a failed
   // write is known at its call and cut back there.
   int fd = fileno(file_);
@@ -432,19 +452,37 @@ void TextFile::Rewrite(std::string_view text) {
     // Over the old text from the start: the file is cut only where the old
     // text was longer.
     WriteAll(fd, text, path_, 0);
-    if (before > static_cast<off_t>(text.size()) && ftruncate(fd, static_cast<off_t>(text.size())) != 0)
+    if (before > static_cast<off_t>(text.size()) && !Truncate(fd, path_, static_cast<std::int64_t>(text.size())))
       Fail("Cannot write", path_, Reason());
   } catch (const FileError&) {
     CutBack(0);
     throw;
   }
+  // The whole content is the new text: nothing of an earlier write is left.
+  cutBackTo_ = -1;
 }
 
 void TextFile::CutBack(std::int64_t length) noexcept {
   int fd = fileno(file_);
-  // Best effort: the write's own failure is what the caller is told.
-  if (ftruncate(fd, static_cast<off_t>(length)) == 0) fdatasync(fd);
+  // The write's own failure is what the caller is told; a cut that fails
+  // is remembered for the next write.
+  int error = 0;
+  if (Truncate(fd, path_, length)) {
+    fdatasync(fd);
+    cutBackTo_ = -1;
+  } else {
+    error = errno;
+    cutBackTo_ = length;
+  }
   lseek(fd, static_cast<off_t>(length), SEEK_SET);
+  if (error != 0) errno = error;
+}
+
+void TextFile::FinishCutBack() {
+  if (cutBackTo_ < 0) return;
+  const std::int64_t length = cutBackTo_;
+  CutBack(length);
+  if (cutBackTo_ >= 0) Fail("Cannot write", path_, Reason());
 }
 
 void TextFile::Sync() {
@@ -498,9 +536,11 @@ RecordFile::RecordFile(RecordFile&& other) noexcept
       recordLength_(other.recordLength_),
       readOnly_(other.readOnly_),
       policy_(other.policy_),
-      unsynced_(other.unsynced_) {
+      unsynced_(other.unsynced_),
+      repair_(std::move(other.repair_)) {
   other.fd_ = -1;
   other.unsynced_ = false;
+  other.repair_ = Repair{};
 }
 
 RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
@@ -512,14 +552,19 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
     readOnly_ = other.readOnly_;
     policy_ = other.policy_;
     unsynced_ = other.unsynced_;
+    repair_ = std::move(other.repair_);
     other.fd_ = -1;
     other.unsynced_ = false;
+    other.repair_ = Repair{};
   }
   return *this;
 }
 
 void RecordFile::Close() {
   if (fd_ < 0) return;
+  // Best effort: the write that left the damage has been reported already.
+  if (repair_.pending && TryRepair(repair_)) unsynced_ = true;
+  repair_ = Repair{};
   // Best effort: a caller that must know calls Sync() first.
   if (unsynced_) fdatasync(fd_);
   unsynced_ = false;
@@ -546,8 +591,38 @@ off_t RecordOffset(std::int64_t recordNumber, std::size_t recordLength, const ch
 
 }  // namespace
 
+bool RecordFile::TryRepair(const Repair& repair) {
+  std::size_t done = 0;
+  while (done < repair.oldBytes.size()) {
+    ssize_t n = pwrite(fd_, repair.oldBytes.data() + done, repair.oldBytes.size() - done,
+                       static_cast<off_t>(repair.offset) + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return Truncate(fd_, path_, repair.length);
+}
+
+void RecordFile::FinishRepair() {
+  if (!repair_.pending) return;
+  if (!TryRepair(repair_)) Fail("Cannot write", path_, Reason());
+  repair_ = Repair{};
+  unsynced_ = true;
+  if (policy_ == SyncPolicy::EachRecord) {
+    try {
+      Sync();
+    } catch (const FileError&) {
+      // Repaired; the next Sync() tries again.
+    }
+  }
+}
+
 std::string RecordFile::Read(std::int64_t recordNumber) {
   if (fd_ < 0) Fail("Cannot read", path_, "the file is not open");
+  FinishRepair();
   off_t offset = RecordOffset(recordNumber, recordLength_, "Cannot read", path_);
   if (int hookError = Hook(FileHooks::Operation::Read, path_)) FailWith(hookError, "Cannot read", path_);
   // What lies beyond the end of the file reads as zero bytes.
@@ -567,6 +642,7 @@ std::string RecordFile::Read(std::int64_t recordNumber) {
 void RecordFile::Write(std::int64_t recordNumber, std::string_view data) {
   if (fd_ < 0) Fail("Cannot write", path_, "the file is not open");
   if (readOnly_) Fail("Cannot write", path_, "the file is write-protected");
+  FinishRepair();
   off_t offset = RecordOffset(recordNumber, recordLength_, "Cannot write", path_);
   std::string record(data.substr(0, recordLength_));
   record.resize(recordLength_, ' ');
@@ -594,32 +670,41 @@ void RecordFile::Write(std::int64_t recordNumber, std::string_view data) {
       unsynced_ = true;
     }
   } catch (const FileError&) {
-    // Best effort: the write's own failure is what the caller is told.
-    std::size_t done = 0;
-    while (done < old.size()) {
-      ssize_t n = pwrite(fd_, old.data() + done, old.size() - done, offset + static_cast<off_t>(done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
+    // The write's own failure is what the caller is told; a repair that
+    // the disk refuses is remembered and done before the file is used
+    // again.
+    Repair repair{true, static_cast<std::int64_t>(offset), std::move(old), oldLength};
+    if (TryRepair(repair)) {
+      fdatasync(fd_);
+    } else {
+      repair_ = std::move(repair);
     }
-    if (ftruncate(fd_, static_cast<off_t>(oldLength)) == 0) fdatasync(fd_);
     throw;
   }
 }
 
 void RecordFile::CutBack(std::int64_t length) {
   if (fd_ < 0) Fail("Cannot write", path_, "the file is not open");
+  FinishRepair();
   if (length < 0 || Length() <= length) return;
   if (readOnly_) Fail("Cannot write", path_, "the file is write-protected");
-  if (ftruncate(fd_, static_cast<off_t>(length)) != 0) Fail("Cannot write", path_, Reason());
+  if (!Truncate(fd_, path_, length)) {
+    const std::string reason = Reason();
+    repair_ = Repair{true, 0, {}, length};
+    Fail("Cannot write", path_, reason);
+  }
+  unsynced_ = true;
   if (policy_ == SyncPolicy::EachRecord) {
-    SyncData(fd_, path_);
-  } else {
-    unsynced_ = true;
+    try {
+      Sync();
+    } catch (const FileError&) {
+      // The file is cut; the next Sync() tries again to put that on the disk.
+    }
   }
 }
 
-std::int64_t RecordFile::Length() const {
+std::int64_t RecordFile::Length() {
+  if (fd_ >= 0) FinishRepair();
   struct stat st {};
   if (fd_ < 0 || fstat(fd_, &st) != 0)
     Fail("Cannot read", path_, fd_ < 0 ? "the file is not open" : Reason());

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
@@ -15,6 +16,16 @@ namespace platform {
 class FileError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  FileError(const std::string& message, std::string path, std::string reason)
+      : std::runtime_error(message), path_(std::move(path)), reason_(std::move(reason)) {}
+  // The file as opened and the system's reason ("No space left on device");
+  // empty when the error was raised with a message alone.
+  const std::string& Path() const { return path_; }
+  const std::string& Reason() const { return reason_; }
+
+ private:
+  std::string path_;
+  std::string reason_;
 };
 
 // Turns a typed path into the path to open: a typed "\" is read as "/";
@@ -34,7 +45,9 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 // straight to the disk.
 class FileHooks {
  public:
-  enum class Operation { Open, Read, Write, Sync };
+  // Truncate: a file cut back to an earlier length, after a write that
+  // could not be completed.
+  enum class Operation { Open, Read, Write, Sync, Truncate };
   struct Call {
     Operation operation;
     const std::string& path;  // as resolved
@@ -114,8 +127,11 @@ class TextFile {
   // Writing. Each call puts its text behind what the file holds, whole or
   // not at all: when it cannot be written whole (a full disk, an I/O error),
   // the file is cut back to its length before the call and FileError is
-  // thrown, so the next call appends at the right place. The text is on the
-  // disk (fdatasync) only at Sync(), Close() or WriteSynced().
+  // thrown, so the next call appends at the right place. Should the disk
+  // not let the file be cut back either, the piece stays marked: the next
+  // write cuts it off first, and throws FileError without writing while
+  // that still fails, so nothing is ever appended behind it. The text is on
+  // the disk (fdatasync) only at Sync(), Close() or WriteSynced().
   void Write(std::string_view text);
   void WriteLine(std::string_view text = {});
   // Write and Sync as one: when either fails the file is cut back as above.
@@ -130,12 +146,17 @@ class TextFile {
 
  private:
   void Release() noexcept;
+  // Cuts the file back to length; when the disk refuses, the length is kept
+  // in cutBackTo_ for the next write to try again.
   void CutBack(std::int64_t length) noexcept;
+  // The cut-back that failed, tried again; throws FileError when it fails.
+  void FinishCutBack();
   std::FILE* file_ = nullptr;
   std::string path_;
   Mode mode_ = Mode::Read;
   bool endMarkSeen_ = false;
   bool created_ = false;  // its folder entry is synced with the data
+  std::int64_t cutBackTo_ = -1;  // a piece of a failed write lies beyond this length
 };
 
 // Random-access file of fixed-length records, numbered from 1. Opening
@@ -143,9 +164,13 @@ class TextFile {
 // write-protected file opens for reading only. A record read past the end
 // comes back as zero bytes. A record is written whole or not at all: when
 // it cannot be, the record's old bytes are put back and the file cut back
-// to its old length. By default every record written is on the disk
-// (fdatasync) before Write returns; a file of results that can be computed
-// again may leave that to Sync() (and Close()).
+// to its old length. When the disk refuses that repair too, the file stays
+// marked: every later Read, Write, CutBack and Length first repairs it, and
+// throws FileError while the repair still fails, so no record is read from
+// or written beside what the failed write left. By default every record
+// written is on the disk (fdatasync) before Write returns; a file of
+// results that can be computed again may leave that to Sync() (and
+// Close()).
 class RecordFile {
  public:
   enum class SyncPolicy { EachRecord, OnSync };
@@ -171,19 +196,35 @@ class RecordFile {
   std::string Read(std::int64_t recordNumber);
   // data is cut or padded with blanks to the record length.
   void Write(std::int64_t recordNumber, std::string_view data);
-  std::int64_t Length() const;  // bytes
+  std::int64_t Length();  // bytes
   // Cuts the file back to length bytes, when it is longer: records that
-  // were written as part of a group that could not be written whole. Synced
-  // as the policy says. Throws FileError.
+  // were written as part of a group that could not be written whole. Throws
+  // FileError only when the file could not be cut (it then stays marked, as
+  // after a failed write); once it is cut, a sync that fails is left to the
+  // next Sync().
   void CutBack(std::int64_t length);
 
  private:
+  // What a failed write left, to be put right before the file is used.
+  struct Repair {
+    bool pending = false;
+    std::int64_t offset = 0;
+    std::string oldBytes;   // put back at offset
+    std::int64_t length = 0;  // then the file cut back to this length
+  };
+  // Puts right what a failed write left; false (with errno set) when the
+  // disk refuses.
+  bool TryRepair(const Repair& repair);
+  // The pending repair, tried again; throws FileError while it fails.
+  void FinishRepair();
+
   int fd_ = -1;
   std::string path_;
   std::size_t recordLength_ = 0;
   bool readOnly_ = false;  // a write-protected file: reads only
   SyncPolicy policy_ = SyncPolicy::EachRecord;
   bool unsynced_ = false;  // written since the last sync
+  Repair repair_;
 };
 
 }  // namespace platform

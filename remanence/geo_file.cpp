@@ -105,7 +105,7 @@ GeoOpenResult GeoFile::Open(const std::string& path) {
   return GeoOpenResult::Opened;
 }
 
-std::int64_t GeoFile::RecordCount() const {
+std::int64_t GeoFile::RecordCount() {
   return file_.Length() / static_cast<std::int64_t>(kGeoRecordLength);
 }
 

@@ -90,7 +90,7 @@ class GeoFile {
 
   // The number of whole records, taken from the file's length each time.
   // Throws platform::FileError.
-  std::int64_t RecordCount() const;
+  std::int64_t RecordCount();
   // The orientation conventions of the header record. Throws
   // platform::FileError.
   common::OrientationParams HeaderParams();

@@ -22,6 +22,7 @@ const char* OperationName(FileHooks::Operation operation) {
     case FileHooks::Operation::Read: return "Read";
     case FileHooks::Operation::Write: return "Write";
     case FileHooks::Operation::Sync: return "Sync";
+    case FileHooks::Operation::Truncate: return "Truncate";
   }
   return "?";
 }
@@ -60,6 +61,14 @@ void FaultyDisk::FailWrites(std::string name, int error, std::size_t bytesBefore
 
 void FaultyDisk::FailNextSync(std::string name, int error) {
   faults_.push_back({std::move(name), Operation::Sync, error, 0, true, false});
+}
+
+void FaultyDisk::FailNextTruncate(std::string name, int error) {
+  faults_.push_back({std::move(name), Operation::Truncate, error, 0, true, false});
+}
+
+void FaultyDisk::FailTruncates(std::string name, int error) {
+  faults_.push_back({std::move(name), Operation::Truncate, error, 0, false, false});
 }
 
 void FaultyDisk::DenyWriting(std::string name, int error) {

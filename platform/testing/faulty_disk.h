@@ -12,8 +12,8 @@
 namespace platform::testing {
 
 // A disk that fails where a test says: a write that stops after a chosen
-// byte, a full disk, a sync that fails, a file or folder that cannot be
-// written. It also counts the calls per file. It stands between the file
+// byte, a full disk, a sync that fails, a cut-back that fails, a file or
+// folder that cannot be written. It also counts the calls per file. It stands between the file
 // operations and the disk from its construction to its end.
 //
 // A name matches a file when the file's path ends with it, letter case
@@ -33,6 +33,10 @@ class FaultyDisk : public FileHooks {
   void FailWrites(std::string name, int error = ENOSPC, std::size_t bytesBefore = 0);
   // The next sync of the file fails.
   void FailNextSync(std::string name, int error = EIO);
+  // The next cut-back of the file (after a write that failed) fails.
+  void FailNextTruncate(std::string name, int error = EIO);
+  // Every cut-back of the file fails, until Heal().
+  void FailTruncates(std::string name, int error = EIO);
   // The file cannot be opened for writing or created (a write-protected
   // file or folder), until Heal(). Reading still works.
   void DenyWriting(std::string name, int error = EACCES);

@@ -105,6 +105,86 @@ TEST(FileFaultsTest, FullDiskFailsEveryWriteUntilHealed) {
   EXPECT_EQ(FileBytes(file), "aaaa");
 }
 
+TEST(FileFaultsTest, TextWriteWhosePieceCannotBeCutOffIsNeverWrittenPast) {
+  struct Case {
+    const char* what;
+    bool synced;  // the write goes through, its sync fails
+  };
+  for (const Case& c : {Case{"a write that stops after 3 bytes", false}, Case{"a sync that fails", true}}) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::string file = dir.Put("OUT.ASA", "old\r\n");
+    FaultyDisk disk;
+    TextFile sheets(file, TextFile::Mode::Append);
+    disk.FailTruncates("OUT.ASA");
+    if (c.synced) {
+      disk.FailNextSync("OUT.ASA");
+      EXPECT_THROW(sheets.WriteSynced("first\r\n"), FileError);
+    } else {
+      disk.FailNextWrite("OUT.ASA", 3);
+      EXPECT_THROW(sheets.WriteLine("first"), FileError);
+    }
+    const std::string left = FileBytes(file);
+    EXPECT_GT(left.size(), 5u) << "the piece stays while the disk refuses the cut";
+    // While the piece cannot be cut off, nothing is written behind it.
+    EXPECT_THROW(sheets.WriteLine("second"), FileError);
+    EXPECT_THROW(sheets.WriteSynced("second\r\n"), FileError);
+    EXPECT_EQ(FileBytes(file), left);
+    disk.Heal();
+    sheets.WriteLine("third");
+    sheets.Close();
+    EXPECT_EQ(FileBytes(file), "old\r\nthird\r\n");
+  }
+}
+
+TEST(FileFaultsTest, RecordWriteWhoseRepairFailsLeavesTheFileMarkedUntilRepaired) {
+  struct Case {
+    const char* what;
+    std::int64_t record;
+  };
+  for (const Case& c : {Case{"a new record", 3}, Case{"a record written over", 1}}) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::string before = std::string(8, 'a') + std::string(8, 'b');
+    std::string file = dir.Put("OUT.QRV", before);
+    FaultyDisk disk;
+    RecordFile records(file, 8, RecordFile::SyncPolicy::OnSync);
+    disk.FailNextWrite("OUT.QRV", 5);
+    disk.FailTruncates("OUT.QRV");
+    EXPECT_THROW(records.Write(c.record, "12345678"), FileError);
+    // Nothing is read, written or measured beside what the write left.
+    EXPECT_THROW(records.Read(1), FileError);
+    EXPECT_THROW(records.Write(3, "cccccccc"), FileError);
+    EXPECT_THROW(records.Length(), FileError);
+    EXPECT_THROW(records.CutBack(8), FileError);
+    disk.Heal();
+    EXPECT_EQ(records.Length(), 16);
+    EXPECT_EQ(FileBytes(file), before);
+    records.Write(3, "cccccccc");
+    EXPECT_EQ(FileBytes(file), before + "cccccccc");
+  }
+}
+
+TEST(FileFaultsTest, CutBackFailsOnlyWhenTheFileIsNotCut) {
+  TempDir dir;
+  std::string file = dir.Put("OUT.QRV", std::string(12, 'r'));
+  FaultyDisk disk;
+  RecordFile records(file, 4);
+  // Cut, but not yet on the disk: no failure; the next sync puts it there.
+  disk.FailNextSync("OUT.QRV");
+  EXPECT_NO_THROW(records.CutBack(8));
+  EXPECT_EQ(FileBytes(file), std::string(8, 'r'));
+  const int syncs = disk.Count(Operation::Sync, "OUT.QRV");
+  records.Sync();
+  EXPECT_EQ(disk.Count(Operation::Sync, "OUT.QRV"), syncs + 1);
+  // Not cut: a failure, and the cut is done before the file is used again.
+  disk.FailNextTruncate("OUT.QRV");
+  EXPECT_THROW(records.CutBack(4), FileError);
+  EXPECT_EQ(FileBytes(file), std::string(8, 'r'));
+  records.Write(2, "nnnn");
+  EXPECT_EQ(FileBytes(file), "rrrrnnnn");
+}
+
 TEST(FileFaultsTest, RecordsAreSyncedEachOrOnlyWhenAsked) {
   TempDir dir;
   FaultyDisk disk;
