@@ -162,6 +162,33 @@ int UnquotedCommas(std::string_view line) {
   return commas;
 }
 
+}  // namespace
+
+bool HoldsWholeRecord(std::string_view line, int valueCount) {
+  if (UnquotedCommas(line) != valueCount + 2) return false;
+  bool quoted = false;
+  std::size_t start = 0;
+  bool name = true;
+  for (std::size_t i = 0; i <= line.size(); ++i) {
+    if (i < line.size() && line[i] == '"') quoted = !quoted;
+    if (i < line.size() && (line[i] != ',' || quoted)) continue;
+    if (!name) {
+      std::string_view text = line.substr(start, i - start);
+      while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+      while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+      DataItem field;
+      field.quoted = !text.empty() && text.front() == '"';
+      field.text = std::string(text);
+      if (!HoldsNumber(field)) return false;
+    }
+    name = false;
+    start = i + 1;
+  }
+  return true;
+}
+
+namespace {
+
 // A line that continues a record: it begins with a number and does not
 // hold a whole record. It is never the beginning of a record.
 bool ContinuesARecord(std::string_view line, int valueCount) {
@@ -208,8 +235,12 @@ void ReadMeasurementRecord(AnisotropyDataReader& reader, int valueCount, Anisotr
   while (static_cast<int>(numbers.size()) < numberCount) {
     std::optional<DataItem> item = reader.NextItem();
     if (!item) throw cutShort();
-    if (!HoldsNumber(*item)) {
-      if (item->startsLine && item->line != name->line) {
+    // A line of its own that begins with a text, or that holds a whole
+    // record, is the next record: this one ended early.
+    const bool nextRecord = item->startsLine && item->line != name->line &&
+                            (!HoldsNumber(*item) || HoldsWholeRecord(reader.CurrentLine(), valueCount));
+    if (nextRecord || !HoldsNumber(*item)) {
+      if (nextRecord) {
         // The record ended early: a new record begins on this line.
         const int values = std::max(0, static_cast<int>(numbers.size()) - 2);
         why = std::to_string(values) + std::string(kValuesExpected) + std::to_string(valueCount) +

@@ -151,6 +151,8 @@ class AnisotropyDataReader {
   // The next line that holds an item, whole, without reading from it;
   // nullopt at the end of the file.
   std::optional<std::string> PeekLine();
+  // The whole line of the item just read.
+  const std::string& CurrentLine() const { return line_; }
 
  private:
   bool FillLine();  // reads the next line when the current one is used up
@@ -169,10 +171,17 @@ class AnisotropyDataReader {
 // it, and counts as a number.
 bool HoldsNumber(const DataItem& item);
 
+// True when the line holds one whole record of valueCount values: a name
+// (whatever it reads as), then the two fields and the values, each holding
+// a number.
+bool HoldsWholeRecord(std::string_view line, int valueCount);
+
 // Reads the next record with valueCount values into record (specimenName
 // padded to 24, the two fields, measuredValues(1..valueCount)). A record is
 // taken only when every number field holds a number and its last value ends
-// a line; a record may run on over line ends. Otherwise the record is not
+// a line; a record may run on over line ends, but never into a line that
+// holds a whole record of its own, which begins the next record even when
+// its name reads as a number. Otherwise the record is not
 // evaluated: record is left as it was and RecordNotEvaluated says which
 // record (its name and line) and why, with the reader put back in step at
 // the next line that can begin a record. A record that the end of the file

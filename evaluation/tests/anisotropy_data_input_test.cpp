@@ -219,7 +219,7 @@ std::vector<std::string> ReadAll(AnisotropyDataReader& reader, int valueCount) {
     AnisotropyRecord record;
     try {
       ReadMeasurementRecord(reader, valueCount, record);
-      seen.push_back(record.specimenName.substr(0, record.specimenName.find(' ')));
+      seen.push_back(record.specimenName.substr(0, record.specimenName.find_last_not_of(' ') + 1));
     } catch (const RecordNotEvaluated& refused) {
       seen.push_back(std::string("!") + refused.what());
     }
@@ -283,6 +283,32 @@ TEST_F(DataFile, RecordOutOfStepIsRefusedAndTheReaderFindsItsStepAgain) {
     reader.Open(Write(text));
     EXPECT_EQ(ReadAll(reader, c.valueCount), c.seen);
   }
+}
+
+TEST_F(DataFile, WholeRecordAfterAShortOneIsReadUnderItsOwnNameWhateverTheNameReadsAs) {
+  const std::string a1 = DataLine("A1", 50E-6f, 0.02f, Ramp(18));
+  const std::string a3 = DataLine("A3", 50E-6f, 0.02f, Ramp(18));
+  const std::string q1 = DataLine("Q1", 50E-6f, 0.02f, Ramp(9));
+  // Names that the number reader takes as numbers (an exponent letter
+  // without digits, a blank inside, digits alone), and an ordinary one.
+  for (const char* name : {"12E", "3D", "10e", "7 1", "123", "B2"}) {
+    SCOPED_TRACE(name);
+    AnisotropyDataReader reader;
+    reader.Open(Write(a1 + "\r\n" + q1 + "\r\n" + DataLine(name, 50E-6f, 0.02f, Ramp(18)) + "\r\n" + a3 + "\r\n"));
+    EXPECT_EQ(ReadAll(reader, 18), (std::vector<std::string>{"A1", "!Record Q1 (line 2) not evaluated: 9 values, 18 expected",
+                                                             name, "A3"}));
+  }
+  // Records really split over two lines, named by numbers, still read as
+  // one record each.
+  std::vector<std::string> split;
+  for (const char* name : {"123", "124"}) {
+    std::string line = DataLine(name, 50E-6f, 0.02f, Ramp(18));
+    line.replace(line.find(',', 80), 1, "\r\n");
+    split.push_back(line);
+  }
+  AnisotropyDataReader reader;
+  reader.Open(Write(split[0] + "\r\n" + split[1] + "\r\n" + a3 + "\r\n"));
+  EXPECT_EQ(ReadAll(reader, 18), (std::vector<std::string>{"123", "124", "A3"}));
 }
 
 TEST_F(DataFile, RefusedRecordLeavesTheLastRecordAsItWas) {
