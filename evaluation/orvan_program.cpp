@@ -20,9 +20,10 @@ constexpr int kTextTop = 3;
 constexpr int kTextBottom = 24;
 constexpr int kStartupTextBottom = 23;
 
-// The scratch sheet of a record could not be written; what() names it and
-// its folder.
-class WorkFileError : public std::runtime_error {
+// A specimen that could not be stored (its scratch sheet, its result or its
+// sheet could not be written); what() is the message for the operator. The
+// specimen is held, and the next GO evaluates it again.
+class SpecimenNotStored : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
@@ -205,7 +206,7 @@ void OrvanProgram::PrepareEvaluation() {
     ReportRecordFailure(failure.what(), false);
   } catch (const common::RunTimeError& failure) {
     ReportRecordFailure(std::string(kRecordFault) + failure.what(), false);
-  } catch (const WorkFileError& failure) {
+  } catch (const SpecimenNotStored& failure) {
     ReportRecordFailure(failure.what(), true);
     return;
   } catch (const platform::FileError& failure) {
@@ -276,24 +277,31 @@ bool OrvanProgram::EvaluateRecord() {
   evaluation::EvaluateRecord(record_, inputs);
   runtime_.Step();
   resultsUnsynced_ = true;
+  // A specimen that cannot be stored is held before anything is shown, so
+  // that no key pressed meanwhile can lose it: the next GO evaluates it
+  // again, whatever else the operator does first (but choose another input
+  // file).
   try {
     scratchPad_.Write(record_.sheetLines);
   } catch (const platform::FileError& failure) {
-    // The work file failed, not the input file.
-    std::string problem = ScratchPadProblem();
-    if (problem.empty()) problem = failure.what();
-    throw WorkFileError(std::string(kWorkFileFailed) + problem);
+    heldRecord_ = record_.record;
+    throw SpecimenNotStored(NotStoredMessage(record_.record.specimenName, kScratchPadName,
+                                             failure.Reason().empty() ? failure.what() : failure.Reason()));
   }
-  ++evaluatedRecords_;
   runtime_.Step();
 
   const ResultFiles files{&files_.resultFile, &files_.sheetsFile, &files_.resultHeaderText};
   const StoreOutcome outcome = StoreResults(runtime_, files, record_, settings_.toPrinter, settings_.toDisk);
-  if (outcome.stopRun) {
-    // The run stops, so that no further record goes unprinted or unstored
-    // unseen; the message stays under the panel while the menu waits.
+  if (!outcome.notStored.empty()) {
+    heldRecord_ = record_.record;
+    throw SpecimenNotStored(outcome.notStored);
+  }
+  ++evaluatedRecords_;
+  if (outcome.printerFailed) {
+    // The run stops, so that no further sheet goes unprinted unseen; the
+    // message stays under the panel while the menu waits.
     flags_.autoContinue = false;
-    notice_ = outcome.messages.empty() ? std::string(kResultNotStored) : outcome.messages.front();
+    notice_ = std::string(kPrinterOffLine);
   }
   runtime_.Step();
   return true;
@@ -321,7 +329,8 @@ void OrvanProgram::StopResultFileFull() {
   // on with the held record once another result file is defined.
   SyncResults();
   const std::string message =
-      ResultFileFullMessage(settings_.outputBaseName + std::string(kResultFileExtension), heldRecord_->specimenName);
+      ResultFileFullMessage(FileNameOf(settings_.outputBaseName) + std::string(kResultFileExtension),
+                            heldRecord_->specimenName);
   flags_.autoContinue = false;
   runtime_.Beep();
   runtime_.Screen().Color(7, 0);

@@ -41,9 +41,6 @@ inline constexpr int kNoticeRow = 24;
 // menu waits.
 inline constexpr std::string_view kInputReadFailed = "Input file could not be read - evaluation stopped: ";
 inline constexpr std::string_view kRecordFault = "Record not evaluated: ";
-// The scratch sheet of a record could not be written (followed by what
-// stood in the way, naming the working folder).
-inline constexpr std::string_view kWorkFileFailed = "Evaluation stopped: ";
 inline constexpr std::string_view kBadInputFile = "Input file not evaluated, define new input file";
 inline constexpr std::string_view kResultsNotOnDisk = "Results could not be written to the disk: ";
 
@@ -66,7 +63,9 @@ class OrvanProgram {
   const ControlFlags& Flags() const { return flags_; }
   const EvaluationFiles& Files() const { return files_; }
   const RecordEvaluation& LastRecord() const { return record_; }
-  // Records evaluated to the end of their sheet in this run.
+  // Records evaluated and delivered (stored, as the settings ask) in this
+  // run; a specimen evaluated again after it could not be stored counts
+  // once.
   int EvaluatedRecords() const { return evaluatedRecords_; }
   const std::string& Notice() const { return notice_; }
 
@@ -75,7 +74,8 @@ class OrvanProgram {
   void EvaluationMenu();
   void PrepareEvaluation();
   // False when the record was read but not evaluated because the result
-  // file is full; it is then held for the next run.
+  // file is full; it is then held for the next run. A record that cannot be
+  // stored is held too, and reported (SpecimenNotStored).
   bool EvaluateRecord();
   // Puts what the run wrote to the result files and SCRATCH.PAD on the disk;
   // a failure is shown and kept as the notice.
@@ -134,8 +134,9 @@ class OrvanProgram {
   GeoFileCache geoFile_;
   // Written to the result files or SCRATCH.PAD since the last sync.
   bool resultsUnsynced_ = false;
-  // A record read but not evaluated (the result file was full): the next
-  // record of the run.
+  // A record read but not evaluated (the result file was full), or
+  // evaluated but not stored (a file could not be written): the next record
+  // of the run.
   std::optional<AnisotropyRecord> heldRecord_;
   int evaluatedRecords_ = 0;
   std::string notice_;

@@ -63,15 +63,23 @@ std::string HeaderText(std::string_view text) {
   return bytes;
 }
 
-void Report(platform::Runtime& runtime, StoreOutcome& outcome, std::string_view message) {
-  runtime.Screen().PrintLine(message);
-  runtime.Beep();
-  runtime.Sleep(kMessageSeconds);
-  outcome.messages.emplace_back(message);
-  outcome.stopRun = true;
+// The name of a file for the operator, also of one that is not open.
+std::string NameOf(const std::string& path, std::string_view extension) {
+  return path.empty() ? std::string(extension) : FileNameOf(path);
 }
 
 }  // namespace
+
+std::string FileNameOf(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string NotStoredMessage(std::string_view specimenName, std::string_view file, std::string_view reason) {
+  std::string_view name = specimenName;
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  return std::string(name) + std::string(kNotStored) + std::string(file) + ": " + std::string(reason);
+}
 
 float FieldCode(float alternatingField, float directField) {
   const float millitesla = std::floor(alternatingField * 1000.0f + 0.5f);
@@ -163,7 +171,8 @@ TensorResultRecord DecodeTensorResultRecord(std::string_view bytes) {
 
 int WriteTensorResult(platform::RecordFile& resultFile, const std::string& resultHeaderText,
                       const TensorResultRecord& record) {
-  if (!resultFile.IsOpen()) throw StorageError(std::string(kResultNotStored));
+  const std::string file = NameOf(resultFile.Path(), kResultFileExtension);
+  if (!resultFile.IsOpen()) throw StorageError(file, std::string(kFileNotOpen));
   // The header and the record are one change: when a later write of the two
   // fails, what an earlier one added is cut back off.
   std::int64_t lengthBefore = -1;
@@ -178,25 +187,27 @@ int WriteTensorResult(platform::RecordFile& resultFile, const std::string& resul
     const int n = header.nextFreeRecord;
     // Below 2 the result would overwrite the header; at the largest count the
     // next number cannot be held.
-    if (n < 2) throw StorageError(std::string(kBadResultHeader));
-    if (n == kFullResultFileRecord) throw StorageError(std::string(kResultFileFull));
+    if (n < 2) throw StorageError(file, std::string(kBadResultHeader));
+    if (n == kFullResultFileRecord) throw StorageError(file, std::string(kResultFileFull));
     resultFile.Write(n, EncodeTensorResultRecord(record));
     header.nextFreeRecord = static_cast<std::int16_t>(n + 1);
     resultFile.Write(1, EncodeTensorResultHeader(header));
     return n;
-  } catch (const platform::FileError&) {
+  } catch (const platform::FileError& failure) {
     try {
       if (lengthBefore >= 0) resultFile.CutBack(lengthBefore);
     } catch (const platform::FileError&) {
-      // What failed first is what the operator is told.
+      // What failed first is what the operator is told; the file stays
+      // marked and is cut before it is used again.
     }
-    throw StorageError(std::string(kResultNotStored));
+    throw StorageError(file, failure.Reason().empty() ? failure.what() : failure.Reason());
   }
 }
 
 void AppendSheet(platform::TextFile& sheetsFile, const std::vector<std::string>& lines) {
+  const std::string file = NameOf(sheetsFile.Path(), kResultSheetFileExtension);
   try {
-    if (!sheetsFile.IsOpen()) throw StorageError(std::string(kSheetNotStored));
+    if (!sheetsFile.IsOpen()) throw StorageError(file, std::string(kFileNotOpen));
     std::string text = SheetText(lines);
     text += kFormFeedLine;
     text += "\r\n";
@@ -204,8 +215,8 @@ void AppendSheet(platform::TextFile& sheetsFile, const std::vector<std::string>&
     // the file, so the next sheet follows the last form-feed line. The file
     // reaches the disk when the run ends.
     sheetsFile.Write(text);
-  } catch (const platform::FileError&) {
-    throw StorageError(std::string(kSheetNotStored));
+  } catch (const platform::FileError& failure) {
+    throw StorageError(file, failure.Reason().empty() ? failure.what() : failure.Reason());
   }
 }
 
@@ -221,8 +232,8 @@ bool ResultFileFull(platform::RecordFile& resultFile) {
 std::string ResultFileFullMessage(std::string_view fileName, std::string_view specimenName) {
   std::string_view name = specimenName;
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  return "Result file " + std::string(fileName) + " is full with " + std::to_string(kResultFileCapacity) +
-         " results - not evaluated from specimen " + std::string(name) + " on";
+  return "Not evaluated from " + std::string(name) + " on: " + std::string(fileName) + " full, " +
+         std::to_string(kResultFileCapacity) + " results";
 }
 
 void PrintSheet(platform::Printer& printer, const std::vector<std::string>& lines) {
@@ -237,23 +248,43 @@ StoreOutcome StoreResults(platform::Runtime& runtime, const ResultFiles& files, 
   // to: a printer that stalls, and whatever key the operator presses
   // meanwhile, cannot cost the record.
   if (toDisk) {
+    const std::string& name = evaluation.record.specimenName;
+    if (files.resultFile == nullptr || files.sheetsFile == nullptr) {
+      outcome.notStored = NotStoredMessage(name, files.resultFile == nullptr ? kResultFileExtension
+                                                                             : kResultSheetFileExtension,
+                                           kFileNotOpen);
+      return outcome;
+    }
+    platform::TextFile& sheetsFile = *files.sheetsFile;
+    // The sheet first: an append is undone by one cut, so a result that
+    // then fails takes its sheet back with it.
+    std::int64_t sheetsBefore = -1;
     try {
-      if (files.resultFile == nullptr) throw StorageError(std::string(kResultNotStored));
+      if (sheetsFile.IsOpen()) sheetsBefore = sheetsFile.Length();
+      AppendSheet(sheetsFile, evaluation.sheetLines);
+    } catch (const platform::FileError& failure) {
+      outcome.notStored = NotStoredMessage(name, NameOf(sheetsFile.Path(), kResultSheetFileExtension),
+                                           failure.Reason().empty() ? failure.what() : failure.Reason());
+      return outcome;
+    } catch (const StorageError& error) {
+      outcome.notStored = NotStoredMessage(name, error.File(), error.Reason());
+      return outcome;
+    }
+    try {
       static const std::string kNoHeaderText(kResultHeaderTextLength, '\0');
       const std::string& headerText = files.resultHeaderText != nullptr ? *files.resultHeaderText : kNoHeaderText;
       outcome.recordNumber = WriteTensorResult(*files.resultFile, headerText, MakeTensorResultRecord(evaluation));
-      outcome.resultStored = true;
     } catch (const StorageError& error) {
-      Report(runtime, outcome, error.what());
+      try {
+        sheetsFile.CutBack(sheetsBefore);
+      } catch (const platform::FileError&) {
+        // The sheets file stays marked: its next write cuts the sheet off
+        // first, and refuses while it cannot.
+      }
+      outcome.notStored = NotStoredMessage(name, error.File(), error.Reason());
+      return outcome;
     }
-    // The sheet is kept also when its result record could not be written.
-    try {
-      if (files.sheetsFile == nullptr) throw StorageError(std::string(kSheetNotStored));
-      AppendSheet(*files.sheetsFile, evaluation.sheetLines);
-      outcome.sheetStored = true;
-    } catch (const StorageError& error) {
-      Report(runtime, outcome, error.what());
-    }
+    outcome.stored = true;
   }
   if (toPrinter) {
     // F1 to F9 stay off while the sheet is printed, until the menu switches
@@ -267,7 +298,10 @@ StoreOutcome StoreResults(platform::Runtime& runtime, const ResultFiles& files, 
       PrintSheet(runtime.GetPrinter(), evaluation.sheetLines);
       outcome.printed = true;
     } catch (const platform::PrinterError&) {
-      Report(runtime, outcome, kPrinterOffLine);
+      outcome.printerFailed = true;
+      runtime.Screen().PrintLine(kPrinterOffLine);
+      runtime.Beep();
+      runtime.Sleep(kMessageSeconds);
     }
   }
   return outcome;

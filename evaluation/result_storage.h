@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/arrays.h"
@@ -30,12 +31,16 @@ inline constexpr std::string_view kResultSheetFileExtension = ".ASA";
 // The line after every sheet in the result sheets file and on the printer.
 inline constexpr std::string_view kFormFeedLine = "\f";
 
-// Messages of the storage (each shown with a beep; the evaluation goes on).
+// Shown with a beep when the printer does not take a sheet; the result is
+// stored all the same.
 inline constexpr std::string_view kPrinterOffLine = "Printer is off line";
-inline constexpr std::string_view kResultNotStored = "Result file could not be written - result not stored";
-inline constexpr std::string_view kSheetNotStored = "Result sheets file could not be written - sheet not stored";
-inline constexpr std::string_view kBadResultHeader = "Result file header is damaged - result not stored";
-inline constexpr std::string_view kResultFileFull = "Result file is full - result not stored";
+// A specimen that could not be stored: "<name> not stored - <file>: <why>",
+// with the file's name (no folder) and the system's reason, or one of the
+// reasons below.
+inline constexpr std::string_view kNotStored = " not stored - ";
+inline constexpr std::string_view kBadResultHeader = "header is damaged";
+inline constexpr std::string_view kResultFileFull = "full";
+inline constexpr std::string_view kFileNotOpen = "the file is not open";
 
 // The header's count is a 16-bit integer: once it names this record, no
 // further result can be added, and the file holds kResultFileCapacity
@@ -82,11 +87,24 @@ std::string EncodeTensorResultHeader(const TensorResultHeader& header);
 TensorResultHeader DecodeTensorResultHeader(std::string_view bytes);
 TensorResultRecord DecodeTensorResultRecord(std::string_view bytes);
 
-// A result that could not be stored; what() is the message for the operator.
+// A result or sheet that could not be stored: the file's name (without its
+// folder) and why; what() is "<file>: <why>".
 class StorageError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  StorageError(std::string file, std::string reason)
+      : std::runtime_error(file + ": " + reason), file_(std::move(file)), reason_(std::move(reason)) {}
+  const std::string& File() const { return file_; }
+  const std::string& Reason() const { return reason_; }
+
+ private:
+  std::string file_;
+  std::string reason_;
 };
+
+// The last component of a path: the name the operator knows a file by.
+std::string FileNameOf(std::string_view path);
+// "<name> not stored - <file>: <reason>", the name without trailing blanks.
+std::string NotStoredMessage(std::string_view specimenName, std::string_view file, std::string_view reason);
 
 // Adds the record to the open result file: an empty file first gets record
 // 1 (nextFreeRecord 2, resultHeaderText as held in memory); then the number
@@ -95,23 +113,25 @@ class StorageError : public std::runtime_error {
 // below 2 (the record would overwrite the header) writes nothing and throws
 // StorageError (kBadResultHeader), one of kFullResultFileRecord (the next
 // number cannot be held) StorageError (kResultFileFull); a failed read or
-// write throws StorageError (kResultNotStored) and leaves the file as it
-// was. Returns n.
+// write throws StorageError with the system's reason and leaves the file as
+// it was. Returns n.
 int WriteTensorResult(platform::RecordFile& resultFile, const std::string& resultHeaderText,
                       const TensorResultRecord& record);
 
 // Appends the sheet's lines and the form-feed line, each with CR LF; a sheet
 // that cannot be written whole leaves the file as it was and throws
-// StorageError (kSheetNotStored). The sheets reach the disk when the program
-// syncs the file at the end of the run.
+// StorageError. The sheets reach the disk when the program syncs the file at
+// the end of the run.
 void AppendSheet(platform::TextFile& sheetsFile, const std::vector<std::string>& lines);
 
 // True when the result file's header names kFullResultFileRecord: no
 // further result fits. An empty file is not full, nor one whose header
 // cannot be read (the write then reports it).
 bool ResultFileFull(platform::RecordFile& resultFile);
-// The message when the result file is full: its name, its count and the
-// first specimen that was not evaluated (the name without trailing blanks).
+// The message when the result file is full: the first specimen that was not
+// evaluated (the name without trailing blanks), the file's name (without
+// its folder) and its count. It fits one screen row for every name of 24
+// characters and every 8.3 file name.
 std::string ResultFileFullMessage(std::string_view fileName, std::string_view specimenName);
 
 // Prints the sheet: each line with three blanks in front (printer column 4)
@@ -128,28 +148,34 @@ struct ResultFiles {
 
 // What StoreResults did.
 struct StoreOutcome {
+  // toDisk: the result is in the result file and the sheet in the result
+  // sheets file, both.
+  bool stored = false;
+  // toDisk and not stored: what stood in the way (NotStoredMessage). Neither
+  // file holds anything of the specimen; it is to be evaluated again. Not
+  // shown yet: the caller holds the specimen first, then reports it.
+  std::string notStored;
   bool printed = false;
-  bool resultStored = false;
-  bool sheetStored = false;
   int recordNumber = 0;  // the result's record number in the .QRV file
-  // One line per failure (kPrinterOffLine, a StorageError's text), already
-  // shown in the viewport with a beep and a wait of 2 seconds (a key ends
-  // it early).
-  std::vector<std::string> messages;
-  // Something failed (printer or file): the shell should end an automatic
-  // run, so that the operator sees the message before further records go
-  // unprinted or unstored. The menu then waits; GO goes on with the next
-  // record.
-  bool stopRun = false;
+  // The printer did not take the sheet (kPrinterOffLine, already shown in
+  // the viewport with a beep and a wait of 2 seconds that a key ends
+  // early): the shell should end an automatic run, so that no further
+  // sheet goes unprinted unseen. The result is stored; GO goes on with the
+  // next record.
+  bool printerFailed = false;
 };
 
-// Delivers a complete sheet as the settings ask: with toDisk,
-// WriteTensorResult, then AppendSheet (also when the result record failed,
-// so that the sheet is kept); then with toPrinter, PrintSheet, after F1 to
-// F9 are switched off and the soft-key line hidden on the screen (the menu
-// switches them on again). The disk comes first, so that nothing that
-// happens while the printer stalls loses the record. Failures are reported
-// in the viewport with a beep and returned; nothing throws.
+// Delivers a complete sheet as the settings ask. With toDisk the result and
+// its sheet are stored as one: the sheet is appended to the result sheets
+// file, then the result written to the result file; when the result cannot
+// be written, the sheet is cut back off again, so each specimen has both or
+// neither (a cut-back that the disk refuses leaves the file marked, and its
+// next write cuts first). Then, only when nothing stands in the way, with
+// toPrinter, PrintSheet, after F1 to F9 are switched off and the soft-key
+// line hidden on the screen (the menu switches them on again). The disk
+// comes first, so that nothing that happens while the printer stalls loses
+// the record; a specimen not stored is not printed, as it will be evaluated
+// and printed again. Nothing throws.
 StoreOutcome StoreResults(platform::Runtime& runtime, const ResultFiles& files, const RecordEvaluation& evaluation,
                           bool toPrinter, bool toDisk);
 

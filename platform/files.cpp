@@ -352,7 +352,7 @@ void TextFile::Release() noexcept {
 void TextFile::Close() {
   if (file_ == nullptr) return;
   // Best effort: the write that left the piece has been reported already.
-  if (cutBackTo_ >= 0) CutBack(cutBackTo_);
+  if (cutBackTo_ >= 0) TryCutBack(cutBackTo_);
   cutBackTo_ = -1;
   if (mode_ != Mode::Read) {
     try {
@@ -420,7 +420,7 @@ void TextFile::Write(std::string_view text) {
   try {
     WriteAll(fd, text, path_);
   } catch (const FileError&) {
-    CutBack(before);
+    TryCutBack(before);
     throw;
   }
 }
@@ -437,7 +437,7 @@ void TextFile::WriteSynced(std::string_view text) {
   try {
     Sync();
   } catch (const FileError&) {
-    CutBack(before);
+    TryCutBack(before);
     throw;
   }
 }
@@ -455,14 +455,14 @@ void TextFile::Rewrite(std::string_view text) {
     if (before > static_cast<off_t>(text.size()) && !Truncate(fd, path_, static_cast<std::int64_t>(text.size())))
       Fail("Cannot write", path_, Reason());
   } catch (const FileError&) {
-    CutBack(0);
+    TryCutBack(0);
     throw;
   }
   // The whole content is the new text: nothing of an earlier write is left.
   cutBackTo_ = -1;
 }
 
-void TextFile::CutBack(std::int64_t length) noexcept {
+void TextFile::TryCutBack(std::int64_t length) noexcept {
   int fd = fileno(file_);
   // The write's own failure is what the caller is told; a cut that fails
   // is remembered for the next write.
@@ -480,8 +480,16 @@ void TextFile::CutBack(std::int64_t length) noexcept {
 
 void TextFile::FinishCutBack() {
   if (cutBackTo_ < 0) return;
-  const std::int64_t length = cutBackTo_;
-  CutBack(length);
+  TryCutBack(cutBackTo_);
+  if (cutBackTo_ >= 0) Fail("Cannot write", path_, Reason());
+}
+
+void TextFile::CutBack(std::int64_t length) {
+  if (file_ == nullptr) Fail("Cannot write", path_, "the file is not open");
+  if (mode_ == Mode::Read) Fail("Cannot write", path_, "the file is open for reading");
+  FinishCutBack();
+  if (length < 0 || Length() <= length) return;
+  TryCutBack(length);
   if (cutBackTo_ >= 0) Fail("Cannot write", path_, Reason());
 }
 
@@ -495,7 +503,8 @@ void TextFile::Sync() {
   }
 }
 
-std::int64_t TextFile::Length() const {
+std::int64_t TextFile::Length() {
+  if (file_ != nullptr) FinishCutBack();
   struct stat st {};
   if (file_ == nullptr || fstat(fileno(file_), &st) != 0)
     Fail("Cannot read", path_, file_ == nullptr ? "the file is not open" : Reason());

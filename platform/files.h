@@ -142,13 +142,20 @@ class TextFile {
   // left empty and FileError is thrown.
   void Rewrite(std::string_view text);
   void Sync();
-  std::int64_t Length() const;  // bytes
+  // Bytes; of a file that holds a piece of a failed write, the length once
+  // the piece is cut off (FileError while the disk refuses).
+  std::int64_t Length();
+  // Cuts the file back to length bytes, when it is longer: text that was
+  // written as part of a group that could not be stored whole. Throws
+  // FileError only when the file could not be cut; it then stays marked as
+  // after a failed write.
+  void CutBack(std::int64_t length);
 
  private:
   void Release() noexcept;
   // Cuts the file back to length; when the disk refuses, the length is kept
-  // in cutBackTo_ for the next write to try again.
-  void CutBack(std::int64_t length) noexcept;
+  // in cutBackTo_ for the next write to try again (errno tells why).
+  void TryCutBack(std::int64_t length) noexcept;
   // The cut-back that failed, tried again; throws FileError when it fails.
   void FinishCutBack();
   std::FILE* file_ = nullptr;

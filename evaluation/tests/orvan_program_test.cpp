@@ -582,7 +582,7 @@ TEST_F(OrvanProgramTest, WorkingFolderThatCannotTakeTheScratchSheetIsNamedWhenTh
   Press(KeyCode::F8, Later(100));
   ASSERT_TRUE(Turn());
   EXPECT_FALSE(ScreenShows(std::string(kInputReadFailed)));
-  EXPECT_EQ(program->Notice(), "Evaluation stopped: " + problem);
+  EXPECT_EQ(program->Notice(), "S1 not stored - SCRATCH.PAD: " + std::string(std::strerror(EROFS)));
   EXPECT_FALSE(program->Flags().autoContinue);
   EXPECT_EQ(StoredResults(), 0);
 
@@ -628,23 +628,25 @@ TEST_F(OrvanProgramTest, FullDiskStopsTheRunWithBothResultFilesWholeAndGoGoesOnO
   Press(KeyCode::F8);
   ASSERT_TRUE(Turn());
   const std::string sheetsBefore = dir.Read("RES.ASA");
+  const std::string resultsBefore = ResultFile();
   {
     platform::testing::FaultyDisk disk;
     disk.FailNextWrite("RES.ASA", sheetsBefore.size() - 19);  // most of the next sheet
     ASSERT_TRUE(Turn());
   }
   EXPECT_FALSE(program->Flags().autoContinue);
-  EXPECT_EQ(program->Notice(), kSheetNotStored);
+  const std::string message = "S2 not stored - RES.ASA: " + std::string(std::strerror(ENOSPC));
+  EXPECT_EQ(program->Notice(), message);
   EXPECT_EQ(dir.Read("RES.ASA"), sheetsBefore);
-  EXPECT_EQ(StoredResults(), 2);  // S2's result record went in before its sheet failed
+  EXPECT_EQ(ResultFile(), resultsBefore);
 
+  // S2 is evaluated again: every specimen has its result and its sheet.
   Press(KeyCode::F8, Later(100));
-  ASSERT_TRUE(Turn());
-  EXPECT_EQ(SheetNames(), (std::vector<std::string>{"S1", "S3"}));
+  for (int turn = 0; turn < 10 && program->Flags().inputReady; ++turn) ASSERT_TRUE(Turn());
+  EXPECT_EQ(SheetNames(), (std::vector<std::string>{"S1", "S2", "S3"}));
+  EXPECT_EQ(ResultName(3), "S2          ");
   EXPECT_EQ(ResultName(4), "S3          ");
-  const std::string sheets = dir.Read("RES.ASA");
-  EXPECT_EQ(sheets.substr(sheetsBefore.size() - 3, 3), "\f\r\n");
-  EXPECT_EQ(sheets.substr(sheets.size() - 3), "\f\r\n");
+  EXPECT_EQ(StoredResults(), 3);
 }
 
 TEST_F(OrvanProgramTest, RecordCutShortByTheEndOfTheFileIsReportedAndTheInputEnds) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -141,7 +142,7 @@ TEST_P(OrvanFailedWriteTest, ResultWriteThatFailsAtAnyByteLeavesTheHeaderCountin
   disk.FailNextWrite("RES.QRV", GetParam());
   Press(KeyCode::F8);
   RunToEnd();
-  EXPECT_EQ(program->Notice(), kResultNotStored);
+  EXPECT_EQ(program->Notice(), "S1 not stored - RES.QRV: " + std::string(std::strerror(ENOSPC)));
   EXPECT_EQ(dir.Read("RES.QRV"), EncodeTensorResultHeader(header) + std::string(64, 'r'));
 }
 
@@ -246,10 +247,8 @@ TEST_F(OrvanRunTest, FullResultFileStopsTheRunInOrderAndANewOneGoesOnFromThere) 
   EXPECT_EQ(program->EvaluatedRecords(), 1);
   EXPECT_FALSE(program->Flags().autoContinue);
   EXPECT_TRUE(program->Flags().inputReady);
-  const std::string message = ResultFileFullMessage(dir.File("RES.QRV"), "S2");
+  const std::string message = "Not evaluated from S2 on: RES.QRV full, 32765 results";
   EXPECT_EQ(program->Notice(), message);
-  EXPECT_NE(message.find(dir.File("RES.QRV") + " is full with 32765 results"), std::string::npos);
-  EXPECT_NE(message.find("specimen S2 "), std::string::npos);
   // Stored and on the disk, and the header reads as the format has it.
   EXPECT_EQ(StoredResults(), kResultFileCapacity);
   EXPECT_EQ(Header().nextFreeRecord, kFullResultFileRecord);
@@ -260,11 +259,22 @@ TEST_F(OrvanRunTest, FullResultFileStopsTheRunInOrderAndANewOneGoesOnFromThere) 
 
   // The menu waits with the message under the panel; a new result file and
   // GO go on with the specimen that was not evaluated.
+  // The message stays whole under the panel, also once the new result file
+  // is chosen (the help key looks at the screen while the menu waits).
+  std::vector<std::string> noticeRows;
+  machine.processes.OnRun([&](const platform::testing::ProcessCall&) {
+    noticeRows.push_back(Row(kNoticeRow));
+    return 0;
+  });
+  Press(KeyCode::F1, Later(50));
   Press(KeyCode::F7, Later(100));
   Type("\r", Later(200));
   Type("res2\r", Later(300));
+  Press(KeyCode::F1, Later(350));
   Press(KeyCode::F8, Later(400));
   RunToEnd();
+  const std::string row = message + std::string(80 - message.size(), ' ');
+  EXPECT_EQ(noticeRows, (std::vector<std::string>{row, row}));
   EXPECT_EQ(StoredResults(), kResultFileCapacity);
   const std::string second = dir.Read("RES2.QRV");
   ASSERT_EQ(second.size(), 3u * 64);

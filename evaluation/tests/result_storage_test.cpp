@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -111,9 +112,8 @@ class ResultFilesTest : public ::testing::Test {
 
 TEST_F(ResultFilesTest, FirstResultInANewFileMakesTheHeaderAndRecordTwo) {
   const StoreOutcome outcome = Store(EvaluatedFixture(), false, true);
-  EXPECT_TRUE(outcome.resultStored);
-  EXPECT_TRUE(outcome.sheetStored);
-  EXPECT_FALSE(outcome.stopRun);
+  EXPECT_TRUE(outcome.stored);
+  EXPECT_EQ(outcome.notStored, "");
   EXPECT_EQ(outcome.recordNumber, 2);
   const std::string bytes = dir.Read("OUT.QRV");
   ASSERT_EQ(bytes.size(), 128u);
@@ -143,7 +143,7 @@ TEST_F(ResultFilesTest, NextRecordNumberComesFromTheFilesOwnHeader) {
   EXPECT_EQ(bytes.substr(64 * 6), kFixtureRecordBytes);
 }
 
-TEST_F(ResultFilesTest, DamagedOrFullHeaderIsReportedAndNothingIsOverwritten) {
+TEST_F(ResultFilesTest, DamagedOrFullHeaderStoresNeitherTheResultNorItsSheet) {
   const struct {
     std::string count;
     std::string_view message;
@@ -156,16 +156,14 @@ TEST_F(ResultFilesTest, DamagedOrFullHeaderIsReportedAndNothingIsOverwritten) {
     const std::string header = count + std::string(62, 'x');
     qrv.Write(1, header);
     qrv.Write(2, std::string(64, 'r'));
-    const int beepsBefore = machine.speaker.Beeps();
-    const StoreOutcome outcome = Store(EvaluatedFixture(), false, true);
-    EXPECT_FALSE(outcome.resultStored);
-    EXPECT_TRUE(outcome.sheetStored);  // the sheet is kept all the same
-    EXPECT_TRUE(outcome.stopRun);
-    ASSERT_EQ(outcome.messages.size(), 1u);
-    EXPECT_EQ(outcome.messages[0], message);
-    EXPECT_EQ(machine.speaker.Beeps(), beepsBefore + 1);
+    const StoreOutcome outcome = Store(EvaluatedFixture(), true, true);
+    EXPECT_FALSE(outcome.stored);
+    EXPECT_EQ(outcome.notStored, "AB1 not stored - OUT.QRV: " + std::string(message));
+    EXPECT_FALSE(outcome.printed) << "printed when it is evaluated again";
     EXPECT_EQ(dir.Read("OUT.QRV"), header + std::string(64, 'r'));
+    EXPECT_EQ(dir.Read("OUT.ASA"), "");
   }
+  EXPECT_EQ(machine.printer.Bytes(), "");
 }
 
 TEST_F(ResultFilesTest, SheetsFileHoldsEachSheetFollowedByAFormFeedLine) {
@@ -207,7 +205,8 @@ TEST_F(ResultFilesTest, PrinterOnlyPrintsTheSheetFromColumnFourWithAFormFeedAndS
 
 TEST_F(ResultFilesTest, NeitherSettingLeavesBothFilesAndThePrinterUntouched) {
   const StoreOutcome outcome = Store(EvaluatedFixture(), false, false);
-  EXPECT_FALSE(outcome.printed || outcome.resultStored || outcome.sheetStored || outcome.stopRun);
+  EXPECT_FALSE(outcome.printed || outcome.stored || outcome.printerFailed);
+  EXPECT_EQ(outcome.notStored, "");
   EXPECT_EQ(machine.printer.Bytes(), "");
   EXPECT_EQ(dir.Read("OUT.QRV"), "");
   EXPECT_EQ(dir.Read("OUT.ASA"), "");
@@ -217,11 +216,8 @@ TEST_F(ResultFilesTest, PrinterOffLineIsReportedAndTheResultIsStillStored) {
   machine.printer.FailAtWrite(3);
   const StoreOutcome outcome = Store(EvaluatedFixture(), true, true);
   EXPECT_FALSE(outcome.printed);
-  EXPECT_TRUE(outcome.resultStored);
-  EXPECT_TRUE(outcome.sheetStored);
-  EXPECT_TRUE(outcome.stopRun);
-  ASSERT_EQ(outcome.messages.size(), 1u);
-  EXPECT_EQ(outcome.messages[0], "Printer is off line");
+  EXPECT_TRUE(outcome.stored);
+  EXPECT_TRUE(outcome.printerFailed);
   EXPECT_EQ(machine.screen.Row(1).substr(0, 19), "Printer is off line");
   EXPECT_EQ(machine.speaker.Beeps(), 1);
   EXPECT_EQ(machine.printer.Writes(), 2);
@@ -233,19 +229,18 @@ TEST_F(ResultFilesTest, ClosedResultFilesAreReportedNotSilentlySkipped) {
   platform::TextFile closedAsa;
   files = ResultFiles{&closedQrv, &closedAsa, &headerText};
   const StoreOutcome outcome = Store(EvaluatedFixture(), false, true);
-  EXPECT_FALSE(outcome.resultStored);
-  EXPECT_FALSE(outcome.sheetStored);
-  EXPECT_EQ(outcome.messages, (std::vector<std::string>{std::string(kResultNotStored), std::string(kSheetNotStored)}));
-  EXPECT_TRUE(outcome.stopRun);
+  EXPECT_FALSE(outcome.stored);
+  EXPECT_EQ(outcome.notStored, "AB1 not stored - .ASA: the file is not open");
 }
 
-TEST_F(ResultFilesTest, SheetThatCannotBeWrittenWholeLeavesTheSheetsFileAsItWas) {
+TEST_F(ResultFilesTest, SheetThatCannotBeWrittenWholeLeavesBothFilesAsTheyWere) {
   const RecordEvaluation first = EvaluatedFixture();
   RecordEvaluation second = testing::FixtureRecord();
   second.record.specimenName = SpecimenNameField("AB2");
   EvaluateRecord(second, testing::FixtureInputs());
   Store(first, false, true);
   const std::string before = dir.Read("OUT.ASA");
+  const std::string resultsBefore = dir.Read("OUT.QRV");
   const std::size_t sheetBytes = SheetText(second.sheetLines).size() + 3;
   struct Case {
     const char* fault;
@@ -262,11 +257,11 @@ TEST_F(ResultFilesTest, SheetThatCannotBeWrittenWholeLeavesTheSheetsFileAsItWas)
       platform::testing::FaultyDisk disk;
       c.arm(disk);
       const StoreOutcome outcome = Store(second, false, true);
-      EXPECT_FALSE(outcome.sheetStored);
-      EXPECT_TRUE(outcome.stopRun);
-      EXPECT_EQ(outcome.messages, (std::vector<std::string>{std::string(kSheetNotStored)}));
+      EXPECT_FALSE(outcome.stored);
+      EXPECT_EQ(outcome.notStored, "AB2 not stored - OUT.ASA: " + std::string(std::strerror(ENOSPC)));
     }
     EXPECT_EQ(dir.Read("OUT.ASA"), before);
+    EXPECT_EQ(dir.Read("OUT.QRV"), resultsBefore);
   }
   // Once there is room again, the next sheet follows the last form-feed line.
   Store(second, false, true);
@@ -311,21 +306,42 @@ TEST_F(ResultFilesTest, ResultOrHeaderThatCannotBeWrittenLeavesTheResultFileAsIt
   }
 }
 
-TEST_F(ResultFilesTest, ResultRecordThatCannotBeWrittenLeavesTheResultFileAsItWas) {
-  Store(EvaluatedFixture(), false, true);
-  const std::string before = dir.Read("OUT.QRV");
-  {
-    platform::testing::FaultyDisk disk;
-    disk.FailNextWrite("OUT.QRV", 40);
-    const StoreOutcome outcome = Store(EvaluatedFixture(), false, true);
-    EXPECT_FALSE(outcome.resultStored);
-    EXPECT_TRUE(outcome.sheetStored);
-    EXPECT_EQ(outcome.messages, (std::vector<std::string>{std::string(kResultNotStored)}));
+TEST_F(ResultFilesTest, ResultThatCannotBeWrittenTakesItsSheetBackOffTheSheetsFile) {
+  const RecordEvaluation e = EvaluatedFixture();
+  Store(e, false, true);
+  const std::string resultsBefore = dir.Read("OUT.QRV");
+  const std::string sheetsBefore = dir.Read("OUT.ASA");
+  struct Case {
+    const char* fault;
+    bool sheetCutFails;  // and the sheets file will not be cut back at once
+  };
+  for (const Case& c : {Case{"the result record", false}, Case{"the result record, then the cut of the sheet", true}}) {
+    SCOPED_TRACE(c.fault);
+    {
+      platform::testing::FaultyDisk disk;
+      disk.FailNextWrite("OUT.QRV", 40);
+      if (c.sheetCutFails) disk.FailNextTruncate("OUT.ASA");
+      const StoreOutcome outcome = Store(e, true, true);
+      EXPECT_FALSE(outcome.stored);
+      EXPECT_EQ(outcome.notStored, "AB1 not stored - OUT.QRV: " + std::string(std::strerror(ENOSPC)));
+      EXPECT_EQ(dir.Read("OUT.QRV"), resultsBefore);
+      if (!c.sheetCutFails) {
+        EXPECT_EQ(dir.Read("OUT.ASA"), sheetsBefore);
+      }
+    }
+    // Once the disk lets it, the next pair follows the last one whole: a
+    // sheet left behind by a cut that failed is cut off first.
+    const StoreOutcome outcome = Store(e, false, true);
+    EXPECT_TRUE(outcome.stored);
+    EXPECT_EQ(outcome.recordNumber, 3);
+    EXPECT_EQ(dir.Read("OUT.QRV").size(), 3u * 64);
+    EXPECT_EQ(dir.Read("OUT.ASA"), sheetsBefore + SheetText(e.sheetLines) + "\f\r\n");
+    // Back to one pair for the next case.
+    platform::RecordFile(dir.File("OUT.QRV"), kResultRecordLength).Write(1, resultsBefore.substr(0, 64));
+    qrv.CutBack(static_cast<std::int64_t>(resultsBefore.size()));
+    asa.CutBack(static_cast<std::int64_t>(sheetsBefore.size()));
   }
-  EXPECT_EQ(dir.Read("OUT.QRV"), before);
-  const StoreOutcome outcome = Store(EvaluatedFixture(), false, true);
-  EXPECT_EQ(outcome.recordNumber, 3);
-  EXPECT_EQ(dir.Read("OUT.QRV").size(), 3u * 64);
+  EXPECT_EQ(machine.printer.Bytes(), "");
 }
 
 TEST(ResultHeader, DecodesCountAndKeepsItsTextBytes) {
