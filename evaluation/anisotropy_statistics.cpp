@@ -15,8 +15,6 @@ namespace {
 constexpr float kStatisticFactor = 0.4f;  // design factor of the error and the anisotropy test
 constexpr float kPairFactor = 0.5f;       // design factor of the pair tests
 
-float Defined(float value) { return std::isfinite(value) ? value : kUndefinedStatistic; }
-
 // Degrees of an angle in radians scaled by sqrt(w): sqrt(w) x angle is a
 // single, only its product with the double-precision constant is formed in
 // double precision before it is stored as a single.
@@ -62,29 +60,37 @@ void ComputeAnisotropyStatistics(const TensorFit& fit, const MeasurementDesign& 
   const float error = rootWeight * std::sqrt(kStatisticFactor) * sigma;
   for (int i = 1; i <= 3; ++i) s.principalError(i) = error;
 
-  if (sigma > 0) {
+  s.fCritical = design.valueCount == kQuickValueCount ? kFCriticalQuick : kFCriticalStandard;
+  s.confidenceFactor = std::sqrt(2 * s.fCritical);
+  // A perfect fit: the tests and the angles have no value.
+  s.statisticsDefined = sigma > 0;
+  if (s.statisticsDefined) {
     // The spread of the principal values about their mean is not below 0;
     // with three nearly equal values rounding can leave the difference so.
     const float squares = k1 * k1 + k2 * k2 + k3 * k3;
     const float spread = std::max(0.0f, squares - 3 * (s.principalMean * s.principalMean));
-    s.fTestAnisotropy = Defined(spread / (sigma * sigma) * w * kStatisticFactor);
+    s.fTestAnisotropy = spread / (sigma * sigma) * w * kStatisticFactor;
     const float r12 = (k1 - k2) / sigma;
     const float r23 = (k2 - k3) / sigma;
-    s.fTest12 = Defined(r12 * r12 * w * kPairFactor);
-    s.fTest23 = Defined(r23 * r23 * w * kPairFactor);
-  } else {
-    // A perfect fit: the tests and the angles have no finite value.
-    s.fTestAnisotropy = s.fTest12 = s.fTest23 = kUndefinedStatistic;
+    s.fTest12 = r12 * r12 * w * kPairFactor;
+    s.fTest23 = r23 * r23 * w * kPairFactor;
+    for (int i = 1; i <= 3; ++i) {
+      const int j = i % 3 + 1;
+      const float d = 2 * std::fabs(s.principalValues(i) - s.principalValues(j));
+      s.errorAngles(i) = Degrees(rootWeight, numerics::Atan2(sigma, d));
+      s.confidenceAngles(i) = Degrees(rootWeight, numerics::Atan2(s.confidenceFactor * sigma, d));
+    }
+    // A sigma above the round-off of normed values keeps every test within
+    // the single-precision range; should one still overflow, the tests of
+    // that record count as having no value rather than printing an
+    // infinity.
+    for (float value : {s.fTestAnisotropy, s.fTest12, s.fTest23}) {
+      if (!std::isfinite(value)) s.statisticsDefined = false;
+    }
   }
-
-  s.fCritical = design.valueCount == kQuickValueCount ? kFCriticalQuick : kFCriticalStandard;
-  s.confidenceFactor = std::sqrt(2 * s.fCritical);
-  for (int i = 1; i <= 3; ++i) {
-    const int j = i % 3 + 1;
-    const float d = 2 * std::fabs(s.principalValues(i) - s.principalValues(j));
-    s.errorAngles(i) = Degrees(rootWeight, numerics::Atan2(sigma, d));
-    s.confidenceAngles(i) = Degrees(rootWeight, numerics::Atan2(s.confidenceFactor * sigma, d));
-    if (!(sigma > 0)) s.errorAngles(i) = s.confidenceAngles(i) = kUndefinedStatistic;
+  if (!s.statisticsDefined) {
+    s.fTestAnisotropy = s.fTest12 = s.fTest23 = 0;
+    for (int i = 1; i <= 3; ++i) s.errorAngles(i) = s.confidenceAngles(i) = 0;
   }
   statistics = std::move(s);
 }

@@ -23,10 +23,6 @@ inline constexpr double kDegreesPerRadianDouble = 57.29577951;
 inline constexpr float kExponentLow = 0.2f;
 inline constexpr float kExponentHigh = 0.6f;
 inline constexpr int kExponentSteps = 8;
-// Stands for a statistic that cannot be computed (a perfect fit, sigma 0);
-// the sheet shows such a value as a blank field.
-inline constexpr float kUndefinedStatistic = 1E9f;
-
 // Shown when the normed tensor cannot be split into principal values and
 // directions; the record is not evaluated.
 inline constexpr std::string_view kNoPrincipalAxes = "Principal axes cannot be computed - record not evaluated";
@@ -41,16 +37,19 @@ struct AnisotropyStatistics {
   common::Matrix3 axisMatrix;
   float principalMean = 0;
   common::Vector3 principalError;  // three equal values, 0 for a perfect fit
-  // kUndefinedStatistic for a perfect fit: sigma 0, or no more than the
-  // round-off of the normed values (kRoundOffLevel of their root mean
-  // square over valueCount - 6). Never negative.
+  // False for a perfect fit: sigma 0, or no more than the round-off of the
+  // normed values (kRoundOffLevel of their root mean square over
+  // valueCount - 6). The F tests and the angles then have no value (they
+  // are left 0, and the sheet shows blanks); every value they take
+  // otherwise, however large, is a result.
+  bool statisticsDefined = true;
+  // Never negative.
   float fTestAnisotropy = 0;
   float fTest12 = 0;
   float fTest23 = 0;
   float fCritical = 0;
   float confidenceFactor = 0;  // sqrt(2 fCritical)
-  // Pairs 1-2, 2-3, 3-1 (printed E12, E23, E13), degrees; kUndefinedStatistic
-  // for a perfect fit.
+  // Pairs 1-2, 2-3, 3-1 (printed E12, E23, E13), degrees.
   common::Vector3 errorAngles;
   common::Vector3 confidenceAngles;
 };

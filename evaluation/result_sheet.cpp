@@ -74,10 +74,11 @@ std::string Picture(std::string_view picture, std::initializer_list<common::Form
   return common::PictureFormat(picture, items);
 }
 
-// A statistic through its template, or blanks of the template's width when
-// it has no finite value.
-std::string StatisticField(std::string_view picture, float value) {
-  if (value >= kUndefinedStatistic || !std::isfinite(value)) return std::string(picture.size(), ' ');
+// A statistic through its template (a value too wide for it printed whole
+// with "%" in front), or blanks of the template's width when the statistics
+// of the record have no value.
+std::string StatisticField(std::string_view picture, float value, bool defined) {
+  if (!defined) return std::string(picture.size(), ' ');
   return common::PictureFormat(picture, value);
 }
 
@@ -240,10 +241,12 @@ std::vector<std::string> ResultSheetLines(const RecordEvaluation& evaluation, co
   sheet.Text(kMeanHeading1).End();
   sheet.Text(kMeanHeading2).End();
   sheet.End();
+  const bool defined = stats.statisticsDefined;
   const float meanMagnetization = fit.meanPerField * fit.fieldStrength;
   sheet.At(2, fe(meanMagnetization) + " [A/m]");
-  sheet.At(38, StatisticField("#########.#", stats.fTestAnisotropy) + StatisticField("#########.#", stats.fTest12) +
-                   StatisticField("#########.#", stats.fTest23))
+  sheet.At(38, StatisticField("#########.#", stats.fTestAnisotropy, defined) +
+                   StatisticField("#########.#", stats.fTest12, defined) +
+                   StatisticField("#########.#", stats.fTest23, defined))
       .End();
   sheet.End();
   sheet.Text(kAnglesHeading1).End();
@@ -252,15 +255,15 @@ std::vector<std::string> ResultSheetLines(const RecordEvaluation& evaluation, co
   sheet.End();
   const common::Tensor6& k = stats.principalValues;
   sheet.At(1, common::PictureFormat("####.####", k(1)) + Picture("#######.####", {k(2), k(3)}));
-  sheet.At(37, StatisticField("#########.#", stats.errorAngles(1)) +
-                   StatisticField("#########.#", stats.errorAngles(2)) +
-                   StatisticField("#########.#", stats.errorAngles(3)))
+  sheet.At(37, StatisticField("#########.#", stats.errorAngles(1), defined) +
+                   StatisticField("#########.#", stats.errorAngles(2), defined) +
+                   StatisticField("#########.#", stats.errorAngles(3), defined))
       .End();
   sheet.At(1, "+-" + common::PictureFormat("##.####", stats.principalError(1)) +
                   Picture("#######.####", {stats.principalError(2), stats.principalError(3)}));
-  sheet.At(43, "[" + StatisticField("##.#", stats.confidenceAngles(1)) +
-                   StatisticField("#########.#", stats.confidenceAngles(2)) +
-                   StatisticField("#########.#", stats.confidenceAngles(3)) + "]")
+  sheet.At(43, "[" + StatisticField("##.#", stats.confidenceAngles(1), defined) +
+                   StatisticField("#########.#", stats.confidenceAngles(2), defined) +
+                   StatisticField("#########.#", stats.confidenceAngles(3), defined) + "]")
       .End();
   sheet.End();
 

@@ -98,14 +98,20 @@ TEST(AnisotropyStatistics, QuickDesignAnglesScaleTheRadiansInSinglePrecision) {
 }
 
 void ExpectPerfectFit(const AnisotropyStatistics& s) {
-  EXPECT_EQ(s.fTestAnisotropy, kUndefinedStatistic);
-  EXPECT_EQ(s.fTest12, kUndefinedStatistic);
-  EXPECT_EQ(s.fTest23, kUndefinedStatistic);
-  for (int i = 1; i <= 3; ++i) {
-    EXPECT_EQ(s.errorAngles(i), kUndefinedStatistic);
-    EXPECT_EQ(s.confidenceAngles(i), kUndefinedStatistic);
-    EXPECT_EQ(s.principalError(i), 0.0f);
-  }
+  EXPECT_FALSE(s.statisticsDefined);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(s.principalError(i), 0.0f);
+}
+
+TEST(AnisotropyStatistics, TestsBeyondAThousandMillionAreResults) {
+  // A strongly anisotropic specimen of the quick design with a very small
+  // residual: the tests are large, and every one of them is a value.
+  AnisotropyStatistics s;
+  ComputeAnisotropyStatistics(NormedFit(common::Tensor6(2.90f, 0.073f, 0.025f, 0, 0, 0), 1.41E-5f, 9),
+                              LoadDesignMatrices(9), s);
+  EXPECT_TRUE(s.statisticsDefined);
+  EXPECT_NEAR(s.fTestAnisotropy, 2.18E10, 0.01E10);
+  EXPECT_NEAR(s.fTest12, 4.02E10, 0.01E10);
+  EXPECT_NEAR(s.fTest23, 1.159E7, 0.001E7);
 }
 
 TEST(AnisotropyStatistics, PerfectFitLeavesTheTestsAndTheAnglesUndefined) {
@@ -153,7 +159,7 @@ TEST(AnisotropyStatistics, ResidualAtTheRoundOffOfTheValuesIsAPerfectFit) {
         // A misfit of some units in the sixth digit is a residual.
         ComputeAnisotropyStatistics(FittedRecord(design, K, 3E-6f), design, s);
         EXPECT_GT(s.principalError(1), 0);
-        EXPECT_LT(s.errorAngles(1), kUndefinedStatistic);
+        EXPECT_TRUE(s.statisticsDefined);
         EXPECT_GE(s.fTestAnisotropy, 0);
       }
     }

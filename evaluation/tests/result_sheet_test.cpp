@@ -174,6 +174,15 @@ TEST(ResultSheet, TooWideConfidenceAngleIsPrintedWithPercentAndShiftsTheLine) {
   EXPECT_EQ(lines[24], "+- 0.0063      0.0063      0.0063" + Blanks(9) + "[%100.0        7.9        4.0]");
 }
 
+TEST(ResultSheet, TestsTooWideForTheirTemplateArePrintedWholeWithPercent) {
+  RecordEvaluation e = EvaluatedFixture();
+  e.statistics.fTestAnisotropy = 2.18E10f;
+  e.statistics.fTest12 = 4.02E10f;
+  e.statistics.fTest23 = 1.159E7f;
+  const std::vector<std::string> lines = ResultSheetLines(e, FixtureInputs());
+  EXPECT_EQ(lines[17].substr(37), "%21800000000.0%40200000000.0 11590000.0");
+}
+
 TEST(ResultSheet, PerfectFitShowsBlankTestsAndAngles) {
   RecordEvaluation e = FixtureRecord();
   e.fit.residualSigma = 0;
