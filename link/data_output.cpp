@@ -4,10 +4,14 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "link/line_handler.h"
 
 namespace instrument_link {
+
+static_assert(std::string_view(kRecordNotStored).size() <= kLogWidth);
+static_assert(std::string_view(kValueTooWide).size() <= kLogWidth);
 
 void ShowRecordMessage(platform::Runtime& runtime, const char* message) {
   platform::TextScreen& screen = runtime.Screen();

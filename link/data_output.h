@@ -13,10 +13,11 @@
 // specimen (.MKA) and the line of an anisotropy specimen (.DAT).
 namespace instrument_link {
 
-// Messages of the record writers, at row 1 of the log column.
+// Messages of the record writers, at row 1 of the log column (each fits
+// its 25 columns).
 inline constexpr int kRecordMessageRow = 1;
 inline constexpr const char* kRecordNotStored = "## Record not stored !";
-inline constexpr const char* kValueTooWide = "## Value too wide to store !";
+inline constexpr const char* kValueTooWide = "## Too wide, not stored !";
 
 // Shows message at row 1, column 52 with a beep; the cursor stays where it
 // was.

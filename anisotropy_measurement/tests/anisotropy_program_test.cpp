@@ -716,7 +716,7 @@ TEST(Vird9xProgram, AMeanTooLargeForSinglePrecisionIsRefusedByContAndMeasuredAga
   s.Key(KeyCode::F7, t + 1000);
   s.At(t + 1500, [&s, &beeps] {
     EXPECT_EQ(s.m.speaker.Beeps(), beeps + 1);
-    EXPECT_EQ(s.Log(1), "## Value too wide to store !");
+    EXPECT_EQ(s.Log(1), "## Too wide, not stored !");
     EXPECT_EQ(s.program.PositionDone(1), 0);
     EXPECT_EQ(s.program.State().measurementState, instrument_link::stateComplete)
         << "the readings stay for the operator to see";

@@ -216,7 +216,7 @@ TEST_F(WriteRemanenceRecordTest, AValueTooWideIsReportedAndNothingIsStored) {
 
   EXPECT_EQ(recordCount, 2);
   EXPECT_EQ(dir.Read("SITE.MKA").size(), 2u * 66);
-  EXPECT_EQ(Row1Message(), "## Value too wide to store ! ");
+  EXPECT_EQ(Row1Message(), "## Too wide, not stored !    ");
   EXPECT_EQ(m.speaker.Beeps(), 1);
   EXPECT_EQ(m.screen.CursorRow(), 9);
   EXPECT_EQ(m.screen.CursorColumn(), 3);
