@@ -134,7 +134,7 @@ void RunCase(const char* title, int specimens, bool geoFile) {
       if (!program->Flags().autoContinue && program->EvaluatedRecords() > 0) {
         // A result file holds 32765 results: the operator defines the next
         // one and goes on.
-        if (program->Notice().find(" is full ") == std::string::npos) {
+        if (program->Notice().find(" full, ") == std::string::npos) {
           std::printf("%s: the run stopped: %s\n", title, program->Notice().c_str());
           break;
         }
