@@ -43,6 +43,12 @@ KeyCode FunctionKey(int n);
 // 1-12 for a function key, else 0.
 int FunctionKeyNumber(KeyCode code);
 
+// Thrown by a keyboard whose terminal has gone (end of file, an error or a
+// hang-up on it), from every read and every look for a key. Like
+// ProgramEnd it ends the program in order, every file closing on the way
+// out to main; the process then ends as the hang-up signal ends it.
+struct TerminalHangUp {};
+
 // The keyboard. A function key always arrives as one Key, never as the
 // bytes of a terminal escape sequence.
 class Keyboard : public InputSource {

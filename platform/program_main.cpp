@@ -1,5 +1,6 @@
 #include "platform/program_main.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -54,6 +55,21 @@ std::string ScreenText(const TextScreen& screen) {
   return out;
 }
 
+// Ends the process as the hang-up signal ends it where nothing catches it,
+// also when the program was started with the signal ignored or blocked.
+[[noreturn]] void EndAsHangUp() {
+  struct sigaction standard{};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  sigaction(SIGHUP, &standard, nullptr);
+  raise(SIGHUP);  // waits while the signal is blocked
+  sigset_t hangUp;
+  sigemptyset(&hangUp);
+  sigaddset(&hangUp, SIGHUP);
+  sigprocmask(SIG_UNBLOCK, &hangUp, nullptr);
+  _exit(128 + SIGHUP);  // not reached
+}
+
 }  // namespace
 
 int RunProgram(const std::function<void(Runtime&)>& body) {
@@ -65,6 +81,7 @@ int RunProgram(const std::function<void(Runtime&)>& body) {
     return 2;
   }
   int status = 0;
+  bool hungUp = false;
   std::string left;
   try {
     Runtime runtime(machine->Devices());
@@ -73,12 +90,17 @@ int RunProgram(const std::function<void(Runtime&)>& body) {
     } catch (const ProgramEnd& end) {
       status = end.exitCode;
     }
+  } catch (const TerminalHangUp&) {
+    hungUp = true;
   } catch (const std::exception& error) {
     left = std::string("Program error: ") + error.what() + "\n";
     status = 3;
   }
   std::string screenText = ScreenText(machine->Screen());
   machine.reset();  // restores the terminal
+  // The files are closed and the instrument line is let go; there is no
+  // one to show the screen to.
+  if (hungUp) EndAsHangUp();
   WriteAll(STDOUT_FILENO, screenText);
   if (!left.empty()) WriteAll(STDERR_FILENO, left);
   return status;

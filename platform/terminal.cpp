@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -554,13 +555,42 @@ std::optional<Key> Terminal::Read() {
   return ReadFromTerminal();
 }
 
+namespace {
+
+// True when the terminal on fd has gone: hung up or failed, or readable
+// with nothing to read (end of file). Asked when a read took no character.
+bool TerminalGone(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  int rc;
+  do {
+    rc = poll(&p, 1, 0);
+  } while (rc < 0 && errno == EINTR);
+  if (rc <= 0) return false;
+  if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return true;
+  int waiting = 0;
+  return (p.revents & POLLIN) != 0 && (ioctl(fd, FIONREAD, &waiting) != 0 || waiting == 0);
+}
+
+}  // namespace
+
+void Terminal::HangUp() {
+  hungUp_ = true;
+  // The descriptor would wake every wait at once from now on.
+  if (pollFd_ >= 0) epoll_ctl(pollFd_, EPOLL_CTL_DEL, STDIN_FILENO, nullptr);
+  throw TerminalHangUp{};
+}
+
 std::optional<Key> Terminal::ReadFromTerminal() {
+  if (hungUp_) throw TerminalHangUp{};
   HandleResize(false);
   if (!open_ || suspended_) return std::nullopt;
   for (;;) {
     wint_t c = 0;
     int rc = wget_wch(stdscr, &c);
-    if (rc == ERR) return std::nullopt;
+    if (rc == ERR) {
+      if (TerminalGone(STDIN_FILENO)) HangUp();
+      return std::nullopt;
+    }
     if (rc == KEY_CODE_YES) {
       if (c == KEY_RESIZE) {
         HandleResize(true);

@@ -25,7 +25,9 @@ std::string TerminalTooSmallMessage(int columns, int rows);
 // (shifted or other modified keys, editing keys, Alt with a key) is dropped
 // whole, never delivered as its bytes. Ctrl-C, Ctrl-Z and Ctrl-S are plain
 // keys here (the terminal is in raw mode) and are dropped, so a slip of the
-// hand cannot stop a measurement.
+// hand cannot stop a measurement. Once the terminal has gone (end of file,
+// an error or a hang-up on standard input), Read() and Ready() throw
+// TerminalHangUp, whatever the program does with SIGHUP.
 //
 // The terminal is restored (main screen, cursor shown, attributes and line
 // settings as before) on every way out: the destructor, exit(), an
@@ -83,6 +85,7 @@ class Terminal : public ScreenRenderer, public Keyboard {
   void Paint();
   void HandleResize(bool force);
   std::optional<Key> ReadFromTerminal();
+  [[noreturn]] void HangUp();
   std::optional<Key> ReadEscape();
   short PairFor(int foreground, int background, unsigned& extraAttributes);
 
@@ -102,6 +105,7 @@ class Terminal : public ScreenRenderer, public Keyboard {
   int cursorColumn_ = 1;
   bool cursorVisible_ = true;
   std::deque<Key> pending_;
+  bool hungUp_ = false;
 };
 
 // --- key decoding, shared by the terminal and its tests ---

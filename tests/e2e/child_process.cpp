@@ -146,6 +146,10 @@ pid_t SpawnChild(const ProgramOptions& options, const ChildIo& io) {
   envp.push_back(nullptr);
   const char* terminal = io.terminalPath.empty() ? nullptr : io.terminalPath.c_str();
   const char* directory = options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (int sig : options.blockedSignals) sigaddset(&blocked, sig);
+  const std::vector<int>& ignored = options.ignoredSignals;
 
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) throw std::runtime_error("pipe: " + std::string(strerror(errno)));
@@ -158,10 +162,9 @@ pid_t SpawnChild(const ProgramOptions& options, const ChildIo& io) {
     throw std::runtime_error("fork: " + std::string(strerror(error)));
   }
   if (pid == 0) {
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    sigprocmask(SIG_SETMASK, &blocked, nullptr);
     for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+    for (int sig : ignored) signal(sig, SIG_IGN);
     rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     if (setsid() < 0) ChildFailed(report[1], errno);

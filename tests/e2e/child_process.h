@@ -37,6 +37,9 @@ struct ProgramOptions {
   std::vector<std::string> unsetEnv;
   // Where the program starts; empty: the test's own directory.
   std::string workingDirectory;
+  // Signals the program starts with ignored (as nohup starts it) or blocked.
+  std::vector<int> ignoredSignals = {};
+  std::vector<int> blockedSignals = {};
 };
 
 // How a program ended.
@@ -66,7 +69,8 @@ struct ChildIo {
 
 // Starts the program; throws std::runtime_error when it cannot be started.
 // The child runs in a session (and process group) of its own, with default
-// signal dispositions, no signal blocked and no core files.
+// signal dispositions and no signal blocked (but for those the options
+// ignore or block) and no core files.
 pid_t SpawnChild(const ProgramOptions& options, const ChildIo& io);
 
 // A descriptor that becomes readable when the process ends (pidfd), or -1.

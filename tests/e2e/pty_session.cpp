@@ -145,7 +145,7 @@ PtySession::~PtySession() {
   }
   if (processFd_ >= 0) close(processFd_);
   close(slave_);
-  close(master_);
+  if (master_ >= 0) close(master_);
   vterm_free(vterm_);
 }
 
@@ -193,6 +193,7 @@ void PtySession::SendKey(TermKey key) {
 }
 
 void PtySession::Drain() {
+  if (master_ < 0) return;
   char buffer[8192];
   for (;;) {
     ssize_t n = read(master_, buffer, sizeof buffer);
@@ -268,6 +269,12 @@ std::optional<ExitStatus> PtySession::WaitForExit(Deadline deadline) {
 
 void PtySession::Signal(int sig) {
   if (!status_) kill(pid_, sig);
+}
+
+void PtySession::CloseTerminal() {
+  Drain();
+  if (master_ >= 0) close(master_);
+  master_ = -1;
 }
 
 void PtySession::Resize(int rows, int columns) {

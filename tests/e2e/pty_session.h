@@ -91,6 +91,10 @@ class PtySession {
   bool Exited() const { return status_.has_value(); }
 
   void Signal(int sig);
+  // Closes the terminal, as the operator closing its window or a line that
+  // drops does: the program's terminal hangs up. The screen stays as last
+  // read; nothing more can be sent.
+  void CloseTerminal();
   // Changes the window size, as the operator dragging the window does (the
   // program gets SIGWINCH).
   void Resize(int rows, int columns);

@@ -6,6 +6,7 @@
 // the data. Every wait has a deadline and blocks in poll(); nothing sleeps.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -67,13 +69,37 @@ int Int16At(const std::string& bytes, std::size_t offset) {
                                    (static_cast<std::uint8_t>(bytes[offset + 1]) << 8));
 }
 
-class OrvanEndToEnd : public ::testing::Test {
+// How the operator's session ends once the results are stored.
+enum class Ending {
+  ExitKey,         // F10: exit status 0
+  TerminalClosed,  // started as nohup starts it (SIGHUP ignored), the window closed
+};
+
+const char* Name(Ending ending) { return ending == Ending::ExitKey ? "ExitKey" : "TerminalClosed"; }
+void PrintTo(Ending ending, std::ostream* out) { *out << Name(ending); }
+
+class OrvanEndToEnd : public ::testing::TestWithParam<Ending> {
  protected:
   OrvanEndToEnd() : work(dir.File("work")) { std::filesystem::create_directory(work); }
 
-  void StartProgram() {
+  void StartProgram(const std::vector<int>& ignoredSignals = {}) {
     ProgramOptions options{{ORVAN_PATH}, {{"TOSK9_PRINTER", dir.File("printer.txt")}}, {}, work};
+    options.ignoredSignals = ignoredSignals;
     program = std::make_unique<PtySession>(options);
+  }
+  // Ends the session as the test's parameter says and checks how it ended.
+  void EndSession() {
+    if (GetParam() == Ending::ExitKey) {
+      program->SendKey(TermKey::F10);
+      const std::optional<ExitStatus> status = program->WaitForExit(After(kWait));
+      ASSERT_TRUE(status.has_value()) << program->Dump();
+      EXPECT_TRUE(status->ExitedWith(0)) << status->Describe();
+      return;
+    }
+    program->CloseTerminal();
+    const std::optional<ExitStatus> status = program->WaitForExit(After(1s));
+    ASSERT_TRUE(status.has_value()) << "still running a second after the terminal closed";
+    EXPECT_TRUE(status->KilledBy(SIGHUP)) << status->Describe();
   }
   void AwaitText(const std::string& text) {
     ASSERT_TRUE(program->WaitForText(text, After(kWait))) << text << "\n" << program->Dump();
@@ -89,10 +115,12 @@ class OrvanEndToEnd : public ::testing::Test {
   std::unique_ptr<PtySession> program;
 };
 
-TEST_F(OrvanEndToEnd, SettingsFilesAndGoEvaluateADataFileIntoTheResultFiles) {
+// The result files are whole whichever way the session ends: also when the
+// terminal goes away under a program that ignores SIGHUP.
+TEST_P(OrvanEndToEnd, SettingsFilesAndGoEvaluateADataFileIntoTheResultFiles) {
   platform::testing::WriteFileBytes(work + "/PAFA.SAV", ParamFactorFile());
   platform::testing::WriteFileBytes(work + "/SITE.DAT", IsotropicLine("S1") + IsotropicLine("S2"));
-  StartProgram();
+  StartProgram(GetParam() == Ending::TerminalClosed ? std::vector<int>{SIGHUP} : std::vector<int>{});
   AwaitText("P R O G R A M   O R V A N");
 
   // Without ORVAN.SAV there is no input file to open: its bar says so and
@@ -138,10 +166,7 @@ TEST_F(OrvanEndToEnd, SettingsFilesAndGoEvaluateADataFileIntoTheResultFiles) {
       << program->Dump();
   EXPECT_TRUE(RowStartsWith(*program, 1, std::string(39, ' '), After(kWait)));
 
-  program->SendKey(TermKey::F10);
-  const std::optional<ExitStatus> status = program->WaitForExit(After(kWait));
-  ASSERT_TRUE(status.has_value()) << program->Dump();
-  EXPECT_TRUE(status->ExitedWith(0)) << status->Describe();
+  ASSERT_NO_FATAL_FAILURE(EndSession());
 
   // The result file: a header and one 64-byte record per specimen.
   const std::string qrv = Read("RES.QRV");
@@ -183,6 +208,9 @@ TEST_F(OrvanEndToEnd, SettingsFilesAndGoEvaluateADataFileIntoTheResultFiles) {
   EXPECT_NE(saved.find("/SITE\""), std::string::npos);
   EXPECT_NE(saved.find("/RES\""), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Orvan, OrvanEndToEnd, ::testing::Values(Ending::ExitKey, Ending::TerminalClosed),
+                         [](const ::testing::TestParamInfo<Ending>& info) { return std::string(Name(info.param)); });
 
 }  // namespace
 }  // namespace e2e

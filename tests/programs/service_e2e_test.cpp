@@ -5,6 +5,7 @@
 // sleeps.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdio>
@@ -43,11 +44,14 @@ class ServiceEndToEnd : public ::testing::Test {
     instrument = std::make_unique<BackgroundProcess>(ProgramOptions{argv, {}, {}, {}});
     return instrument->WaitForLineContaining("/dev/", After(kWait)).has_value();
   }
-  void StartProgram(const char* path) {
+  void StartProgram(const char* path, const std::vector<int>& ignoredSignals = {},
+                    const std::vector<int>& blockedSignals = {}) {
     ProgramOptions options{{path},
                            {{"TOSK9_COM1", Link()}, {"TOSK9_PRINTER", Printer()}},
                            {},
                            work};
+    options.ignoredSignals = ignoredSignals;
+    options.blockedSignals = blockedSignals;
     program = std::make_unique<PtySession>(options);
   }
   bool WaitFor(const std::string& text) { return program->WaitForText(text, After(kWait)); }
@@ -176,6 +180,39 @@ TEST_F(ServiceEndToEnd, AnyFourOrientationConventionsAndAPortNumberEndingInTheDi
   std::optional<ExitStatus> status = WaitForExit();
   ASSERT_TRUE(status) << program->Dump();
   EXPECT_TRUE(status->ExitedWith(0)) << status->Describe();
+}
+
+// Each program closed while it waits for the technician's keys in its own
+// way: PELU9 for a command, HAMOT1 in the pause between two index runs,
+// ZEBLO9 for keys and the instrument's answers at once. Whether SIGHUP is
+// ignored (nohup), blocked or left to the program, it ends at once as a
+// hang-up ends it.
+TEST_F(ServiceEndToEnd, TerminalClosedEndsEachProgramAsAHangUp) {
+  struct Case {
+    const char* path;
+    const char* waitingAt;  // shown once the program waits for keys
+    std::vector<int> ignored;
+    std::vector<int> blocked;
+  } cases[] = {
+      {PELU9_PATH, "$igma", {SIGHUP}, {}},
+      {HAMOT1_PATH, "Ok/Bad:    1 /    0", {SIGHUP}, {}},
+      {ZEBLO9_PATH, "Enter command :", {SIGHUP}, {}},
+      {ZEBLO9_PATH, "Enter command :", {}, {SIGHUP}},
+      {ZEBLO9_PATH, "Enter command :", {}, {}},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.path) + (c.ignored.empty() ? "" : ", SIGHUP ignored") +
+                             (c.blocked.empty() ? "" : ", SIGHUP blocked");
+    instrument.reset();
+    ASSERT_TRUE(StartInstrument({"--move-ms", "50"})) << what;
+    StartProgram(c.path, c.ignored, c.blocked);
+    if (std::string(c.path) == PELU9_PATH) Answer("Printer output (Y/N) ?", "n\r");
+    ASSERT_TRUE(WaitFor(c.waitingAt)) << what << "\n" << program->Dump();
+    program->CloseTerminal();
+    const std::optional<ExitStatus> status = program->WaitForExit(After(1s));
+    ASSERT_TRUE(status) << what << ": still running a second after the terminal closed";
+    EXPECT_TRUE(status->KilledBy(SIGHUP)) << what << ": " << status->Describe();
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 // deadline and blocks in poll(); nothing sleeps.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -156,11 +157,12 @@ class Tosk9xLaboratoryDay : public ::testing::Test {
     instrument = std::make_unique<BackgroundProcess>(ProgramOptions{argv, {}, {}, {}});
     ASSERT_TRUE(instrument->WaitForLineContaining("/dev/", After(kWait))) << instrument->Output();
   }
-  void StartProgram() {
+  void StartProgram(const std::vector<int>& ignoredSignals = {}) {
     ProgramOptions options{{TOSK9X_PATH},
                            {{"TOSK9_COM1", Link()}, {"TOSK9_PRINTER", Printer()}},
                            {},
                            work};
+    options.ignoredSignals = ignoredSignals;
     program = std::make_unique<PtySession>(options);
   }
 
@@ -391,6 +393,35 @@ TEST_F(Tosk9xLaboratoryDay, ThreeRunsFillOneDataFileWithRecordsWorkedOutFromTheS
   }
   const std::string printedAtTheEnd = ReadFileBytes(Printer());
   EXPECT_EQ(printedAtTheEnd, printed) << "no report after the first run, so no more form feeds";
+}
+
+// Started as nohup starts it, SIGHUP ignored; the terminal closes while a
+// second specimen is being measured. The program ends at once as a hang-up
+// ends it, and the data file holds the first specimen's record whole and
+// nothing of the second.
+TEST_F(Tosk9xLaboratoryDay, TerminalClosedDuringAMeasurementEndsTheProgramAsAHangUp) {
+  StartInstrument({kSmallerSecond, kSameRange});
+  StartProgram({SIGHUP});
+  AnswerStartUp("\r");
+  Answer("Select way how to input data : ?", "3");
+  AfterInputWay();
+  EnterSpecimen(TermKey::F4, "N1\r\rn", " EXEC ");
+  program->SendKey(TermKey::F1);
+  WaitComplete();
+  program->SendKey(TermKey::F7);
+  WaitForSoftKeys("REMOTE");
+  ASSERT_EQ(ReadFileBytes(DataFile()), Record("N1", "", kSmallerSecond, {}));
+
+  EnterSpecimen(TermKey::F4, "N2\r\rn", " EXEC ");
+  program->SendKey(TermKey::F1);
+  ASSERT_TRUE(program->WaitUntil([&] { return program->RowText(1).find("AUTO HOLDER") != std::string::npos; },
+                                 After(kWait)))
+      << program->Dump();
+  program->CloseTerminal();
+  const std::optional<ExitStatus> status = program->WaitForExit(After(1s));
+  ASSERT_TRUE(status) << "still running a second after the terminal closed";
+  EXPECT_TRUE(status->KilledBy(SIGHUP)) << status->Describe();
+  EXPECT_EQ(ReadFileBytes(DataFile()), Record("N1", "", kSmallerSecond, {}));
 }
 
 }  // namespace
