@@ -151,7 +151,18 @@ bool LineHandler::ReadingsFit(const DataLine& data, int p) const {
 void LineHandler::RefuseReadings() {
   runtime_.Screen().PutText(kReadingsRefusedRow, 1, std::string(kReadingsRefusedWidth, ' '));
   runtime_.Screen().PutText(kReadingsRefusedRow, 1, kReadingsRefused);
+  readingsRefusalShown_ = true;
   runtime_.Beep();
+}
+
+void LineHandler::ClearReadingsRefusal() {
+  if (!readingsRefusalShown_) return;
+  readingsRefusalShown_ = false;
+  platform::TextScreen& screen = runtime_.Screen();
+  const int row = screen.CursorRow();
+  const int column = screen.CursorColumn();
+  screen.PutText(kReadingsRefusedRow, 1, std::string(kReadingsRefusedWidth, ' '));
+  screen.Locate(row, column);
 }
 
 void LineHandler::HandleInstrumentLineRescale(float exponent, const std::string& rangeText) {
@@ -237,6 +248,7 @@ void LineHandler::HandleHolderStatus(const std::string& line) {
 void LineHandler::ClearCorrectionWarning() {
   state_.correctionRunning = 0;
   runtime_.Screen().PutText(1, 1, std::string(40, ' '));
+  readingsRefusalShown_ = false;
 }
 
 void LineHandler::ClearMessageColumn() {

@@ -83,6 +83,11 @@ class LineHandler {
 
   // Blanks rows 1 to clearedLogRows of the message column.
   void ClearMessageColumn();
+  // Blanks kReadingsRefused from row 1 if it still stands there: the
+  // specimen it spoke of has been stored, or a new one starts. Row 1 is left
+  // alone otherwise (it may hold the title of the specimen's entry), and so
+  // is the cursor.
+  void ClearReadingsRefusal();
   // The row of the range text over the column titles.
   int RangeTextRow() const;
 
@@ -107,6 +112,8 @@ class LineHandler {
   LineHandlerProfile profile_;
   ReductionHooks hooks_;
   std::function<ReceivedLine()> readLine_;
+  // kReadingsRefused stands at row 1 (nothing has written over it since).
+  bool readingsRefusalShown_ = false;
 };
 
 }  // namespace instrument_link

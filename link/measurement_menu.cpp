@@ -42,6 +42,7 @@ void MeasurementMenu::StartMeasurementRoutine() {
     return;
   }
   if (state.remoteMode == 0) console_.SendRemoteCommand();
+  console_.Lines().ClearReadingsRefusal();
   if (hooks_.enterSpecimenData) hooks_.enterSpecimenData();
   console_.SetMenu(Keys());
 }
@@ -134,6 +135,9 @@ void MeasurementMenu::PrintAndSaveSpecimen() {
 
 void MeasurementMenu::SaveSpecimen() {
   if (hooks_.writeRecord && !hooks_.writeRecord()) return;
+  // The main menu comes back over the measurement screen: a refusal of
+  // readings left on it would read as if the specimen were lost.
+  console_.Lines().ClearReadingsRefusal();
   ConsoleState& state = console_.State();
   state.measurementState = stateRebuildMenu;
   state.repeatRoutine = 0;

@@ -1,9 +1,12 @@
 #include "platform/serial.h"
 
 #include <fcntl.h>
+#include <linux/major.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -64,6 +67,26 @@ std::string PortName(int portDigit) { return "COM" + std::to_string(portDigit); 
 
 std::string Describe(int portDigit, const std::string& device) {
   return PortName(portDigit) + " (" + device + ")";
+}
+
+// Whether the descriptor is the terminal side of a pseudo-terminal (a stand-in
+// for the instrument, such as the simulator) rather than a serial device.
+bool IsPseudoTerminal(int fd) {
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  const unsigned int group = major(st.st_rdev);
+  return group >= UNIX98_PTY_SLAVE_MAJOR &&
+         group < UNIX98_PTY_SLAVE_MAJOR + UNIX98_PTY_MAJOR_COUNT;
+}
+
+// A pseudo-terminal carries bytes, not characters on a wire: it always keeps
+// 8 data bits without parity, whatever is asked. The C library reads the
+// settings back and reports a request that changed nothing as invalid, which
+// is what asking for 7 bits and parity amounts to on a line that a killed
+// program left set up. So a pseudo-terminal is asked for the framing it keeps.
+void KeepPseudoTerminalFraming(termios& t) {
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  t.c_cflag |= CS8;
 }
 
 // A port on a serial device (or a pseudo-terminal standing in for one). The
@@ -266,6 +289,7 @@ std::unique_ptr<SerialPort> DeviceSerialOpener::Open(const SerialOptions& option
   }
   termios settings = saved;
   ApplyInstrumentLineSettings(settings);
+  if (IsPseudoTerminal(fd)) KeepPseudoTerminalFraming(settings);
   if (tcsetattr(fd, TCSANOW, &settings) < 0) {
     fail("Cannot set up " + what + ": " + std::strerror(errno));
   }

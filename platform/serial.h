@@ -80,8 +80,10 @@ using ModemLineReader = std::function<std::optional<ModemLines>(int fd)>;
 std::optional<ModemLines> ReadDeviceModemLines(int fd);
 
 // Opens COM1 and COM2 on the devices that SerialDevicePath names, with the
-// instrument's line settings. Waits for DSR and CTS (when the options ask
-// for them) on the clock given, at most 1000 ms each.
+// instrument's line settings (a pseudo-terminal standing in for the line is
+// left at the 8 data bits without parity that it always keeps). Throws
+// SerialError when a serial device does not take them. Waits for DSR and CTS
+// (when the options ask for them) on the clock given, at most 1000 ms each.
 class DeviceSerialOpener : public SerialOpener {
  public:
   static constexpr Millis kModemLineTimeout = 1000;

@@ -623,6 +623,32 @@ std::string DataLine(int position) {
   return "P" + std::to_string(position) + "  12.30 - 4.50 E-03 A/m";
 }
 
+// A line whose readings are refused leaves its message on row 1 while the
+// position is measured again; Cont stores the position and the refusal goes
+// with the screen of the stored readings.
+TEST(AnisotropyPrograms, ARefusedReadingStaysUntilThePositionIsStored) {
+  for (const AnisotropyProfile& profile : {AutomaticHolderProfile(), StandardHolderProfile()}) {
+    SCOPED_TRACE(profile.programName);
+    VirdSession s(profile, {}, StartKeys(profile, 'D'));
+    s.Enter(kReady, "AB1\r20\r50\rn");
+    Millis t = s.m.serial.SendLine(DataLine(1), kReady + 1000);
+    t = s.m.serial.SendLine("P2  12.30 - 4.50 E+99 A/m", t + 100);
+    s.Key(KeyCode::F7, t + 100);  // Cont: position 2 is missing
+    s.At(t + 300, [&s] {
+      EXPECT_EQ(s.Left(1), "## Reading out of range - not stored !");
+      EXPECT_EQ(s.Log(1), "###  MISSING POSITION !");
+    });
+    const int positions = profile.standardHolder ? 4 : 3;
+    for (int p = 2; p <= positions; ++p) t = s.m.serial.SendLine(DataLine(p), t + 500);
+    s.Key(KeyCode::F7, t + 100);
+    SessionEnd end = s.Run(t + 1000);
+    ASSERT_TRUE(end.Watchdog());
+    EXPECT_EQ(s.program.PositionDone(1), 1);
+    EXPECT_EQ(s.Left(1), "");
+    EXPECT_EQ(s.Left(6), "Magnetization position                  D 2");
+  }
+}
+
 TEST(Vird9xProgram, ARepetitionSeriesIsLoggedFromRowTwoAndWrapsAfterRowTwentyOne) {
   VirdSession s(AutomaticHolderProfile(), {}, StartKeys(AutomaticHolderProfile(), 'D'));
   Millis t = s.m.serial.SendLine("** REPEAT               ", kReady);

@@ -139,8 +139,8 @@ TEST_F(SerialDeviceTest, OpeningSetsTheLineUp) {
   termios t{};
   ASSERT_EQ(tcgetattr(pty.Slave(), &t), 0);
   EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B4800));
-  // A pseudo-terminal keeps 8 data bits without parity whatever is asked;
-  // the rest it keeps as set.
+  // A pseudo-terminal keeps 8 data bits without parity whatever is asked,
+  // and is asked for just that; the rest it keeps as set.
   for (tcflag_t on : std::initializer_list<tcflag_t>{PARODD, CSTOPB, CLOCAL, CREAD})
     EXPECT_NE(t.c_cflag & on, 0u) << on;
   for (tcflag_t off : std::initializer_list<tcflag_t>{ICRNL, INLCR, IGNCR, IXON})
@@ -198,6 +198,25 @@ TEST_F(SerialDeviceTest, ClosingThePortRestoresTheDeviceSettings) {
   ASSERT_EQ(tcgetattr(pty.Slave(), &after), 0);
   EXPECT_NE(after.c_lflag & ICANON, 0u);
   EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+}
+
+// A program killed with the line open cannot put the device's settings back:
+// the simulator holds its side open, so the line keeps what the program set,
+// and the next program must set it up all the same.
+TEST_F(SerialDeviceTest, LineLeftSetUpByAKilledProgramOpensAgain) {
+  termios leftBehind{};
+  {
+    auto port = Open();
+    ASSERT_EQ(tcgetattr(pty.Slave(), &leftBehind), 0);
+  }
+  ASSERT_EQ(tcsetattr(pty.Slave(), TCSANOW, &leftBehind), 0);
+
+  auto port = Open();
+  termios t{};
+  ASSERT_EQ(tcgetattr(pty.Slave(), &t), 0);
+  EXPECT_EQ(std::memcmp(&t, &leftBehind, sizeof t), 0);
+  port->Write("R");
+  EXPECT_EQ(pty.Receive(1), "R");
 }
 
 TEST_F(SerialDeviceTest, CommandsGoOutExactlyAsWritten) {

@@ -211,12 +211,15 @@ using platform::testing::SessionEnd;
 // MK-9X without noise and with half a second per position.
 class Tosk9xSession {
  public:
-  explicit Tosk9xSession(std::vector<SpecimenVector> specimens, const std::string& holderKey = "\r")
+  // inputWay: the keys of the input way's question and the one after
+  // "POWER ON".
+  explicit Tosk9xSession(std::vector<SpecimenVector> specimens, const std::string& holderKey = "\r",
+                         const std::string& inputWay = "2 ")
       : cwd(dir.Path()),
         port(m.clock, Instrument(std::move(specimens))),
         program(m.runtime, AutomaticHolderProfile(), Config()) {
     m.serialOpener.SetPort(&port);
-    m.keyboard.Type(holderKey + "nTEST\r\r2 ", 0);
+    m.keyboard.Type(holderKey + "nTEST\r\r" + inputWay, 0);
   }
 
   static simulator::InstrumentConfig Instrument(std::vector<SpecimenVector> specimens) {
@@ -533,7 +536,49 @@ TEST(Tosk9xWorkflow, LinesWithImpossibleExponentsAreRefusedAndTheNextCycleIsStor
   ASSERT_EQ(end.kind, SessionEnd::Kind::Watchdog);
   EXPECT_EQ(s.Stored(), ExpectedRecord("S1", "NRM", kSameRange, {}));
   EXPECT_EQ(s.Labels(), kMainLabels);
+  EXPECT_EQ(s.Left(1), "") << "the refusal goes once the specimen is stored";
   EXPECT_EQ(s.m.speaker.Beeps(), 1 + 2 + 1) << "POWER ON, two lines refused, QUIT refused";
+}
+
+// With the geological file the entry's title stays on row 1 over the
+// measurement. A refused line writes over it; storing the specimen takes
+// the refusal away, and leaves the title alone when nothing was refused.
+TEST(Tosk9xWorkflow, StoringTheSpecimenTakesItsRefusedReadingOffRowOne) {
+  const std::string title = "*** Automatic holder measurement routine";
+  struct Case {
+    bool refused;
+    std::string rowOneAfterStore;
+  } cases[] = {{false, title}, {true, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refused);
+    Tosk9xSession s({kSameRange}, "\r", "1SITE\r ");
+    std::string record = "CD34";
+    record.resize(12, ' ');
+    record += "  80  10      99  99  99  99";
+    record.resize(64, ' ');
+    WriteFileBytes(s.dir.File("SITE.GED"), std::string(50, ' ') + "  3 90 12  0  " + record);
+    if (c.refused) {
+      simulator::Fault fault{simulator::FaultKind::Exponent};
+      fault.exponent = "+99";
+      fault.skip = 1;
+      s.port.InjectFault(fault);
+    }
+    s.Enter(KeyCode::F4, kReady, "CD34\rNRM\r");
+    s.Key(KeyCode::F1, 3000);
+    s.At(5000, [&s, &c, &title] {
+      EXPECT_EQ(s.Left(1), c.refused ? "## Reading out of range - not stored !" : title);
+    });
+    if (c.refused) {
+      s.Key(KeyCode::F7, 5100);  // QUIT: position 2 is missing
+      s.Key(KeyCode::F1, 5500);
+    }
+    s.Key(KeyCode::F7, 8000);
+    SessionEnd end = s.Run(8500);
+    ASSERT_EQ(end.kind, SessionEnd::Kind::Watchdog);
+    EXPECT_EQ(s.Stored(), ExpectedRecord("CD34", "NRM", kSameRange, {80, 10}));
+    EXPECT_EQ(s.Labels(), kMainLabels);
+    EXPECT_EQ(s.Left(1), c.rowOneAfterStore);
+  }
 }
 
 }  // namespace

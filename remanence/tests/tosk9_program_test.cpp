@@ -378,6 +378,40 @@ TEST(Tosk9Session, PositionsTwoToSixWaitForPositionOneWhichIsAlwaysAccepted) {
   }
 }
 
+// A line whose readings are refused leaves its message on row 1. It stays
+// while the specimen cannot be stored and goes when QUIT stores it; one
+// that a line after the store brought goes when the next specimen starts.
+TEST(Tosk9Session, ARefusedReadingStaysUntilTheSpecimenIsStoredOrTheNextOneStarts) {
+  const std::string refused = "## Reading out of range - not stored !";
+  ScriptedTosk9 s;
+  s.positions[2] = {DataLine(2, 1.9, 3.2, "E+99 A/m")};
+  s.Enter(KeyCode::F4, 3000, "S1\rNRM\rn");
+  s.Key(KeyCode::F1, 4000);
+  s.Key(KeyCode::F2, 5000);
+  s.Key(KeyCode::F7, 5800);  // QUIT: position 2 is missing
+  s.At(5900, [&s, &refused] {
+    EXPECT_EQ(s.Left(1), refused);
+    EXPECT_EQ(s.Log(1), "###  MISSING POSITION !");
+    s.positions[2] = {DataLine(2, 1.9, 3.2)};
+  });
+  for (int p = 2; p <= 4; ++p) s.Key(platform::FunctionKey(p), 4000 + 1000 * p);
+  s.Key(KeyCode::F7, 9000);  // QUIT stores the specimen
+  s.At(9100, [&s] {
+    EXPECT_EQ(s.Labels(), kMainLabels);
+    EXPECT_EQ(s.Left(1), "") << "the stored specimen's refusal is gone";
+    EXPECT_EQ(s.Left(18), "MEAN       1.000      2.000      3.000") << "its screen stays";
+  });
+  s.Line(DataLine(1, 0.9, 3.2, "E+99 A/m"), 9500);
+  s.At(9800, [&s, &refused] { EXPECT_EQ(s.Left(1), refused); });
+  s.Enter(KeyCode::F4, 10000, "S2\r\rn");
+  SessionEnd end = s.Run(10500);
+  ASSERT_TRUE(end.Watchdog());
+  EXPECT_EQ(s.Labels(), kPositionLabels);
+  EXPECT_EQ(s.Left(1), "") << "the next specimen starts without it";
+  EXPECT_EQ(s.Left(4), "TEST / S2 / NRM                  01-02-2026");
+  EXPECT_EQ(s.Stored(), "S1        NRM       1.00  2.00  3.00   0   0   0   0   0   0   0\r\n");
+}
+
 // The fit through the program: readings on the holder's model and one
 // reading off it, with four and with six positions, the screen's mean
 // block and the record QUIT stores.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -131,6 +132,33 @@ TEST_F(Tosk9xEndToEnd, OperatesTheInstrumentFromTheSoftKeysAndQuitsInOrder) {
   EXPECT_TRUE(status->ExitedWith(0)) << status->Describe();
   EXPECT_TRUE(program->ScreenContains("Program terminated")) << program->Dump();
   EXPECT_TRUE(CommandsEndWith(Transcript(), {"S", "Q"}, After(kWait)));
+}
+
+// A program killed outright cannot put the line's settings back; the next
+// start on the same simulator must set the line up and reach the main menu
+// all the same, as after an orderly QUIT.
+TEST_F(Tosk9xEndToEnd, StartsAgainOnTheLineOfAProgramThatWasKilled) {
+  ASSERT_TRUE(StartInstrument());
+  WriteConfig("3,90,12,0,1\r\n");
+  StartProgram();
+  AnswerStartUp();
+  ASSERT_TRUE(WaitForSoftKeys("REMOTE")) << program->Dump();
+  ASSERT_TRUE(WaitForLogged("** REMOTE")) << program->Dump();
+  program->Signal(SIGKILL);
+  std::optional<ExitStatus> killed = program->WaitForExit(After(kWait));
+  ASSERT_TRUE(killed && killed->KilledBy(SIGKILL));
+
+  StartProgram();
+  AnswerStartUp();
+  ASSERT_TRUE(WaitForSoftKeys("REMOTE")) << program->Dump();
+  EXPECT_TRUE(WaitForLogged("** REMOTE")) << program->Dump();
+  EXPECT_FALSE(program->ScreenContains("COMMUNICATION  ERROR")) << program->Dump();
+  EXPECT_TRUE(CommandsAre(Transcript(), {"R", "R", "R", "R"}, After(kWait)));
+
+  program->SendKey(TermKey::F10);
+  std::optional<ExitStatus> status = program->WaitForExit(After(kWait));
+  ASSERT_TRUE(status) << program->Dump();
+  EXPECT_TRUE(status->ExitedWith(0)) << status->Describe();
 }
 
 TEST_F(Tosk9xEndToEnd, SilentInstrumentGivesTheCommunicationErrorPageAndEndsAfterAKey) {
