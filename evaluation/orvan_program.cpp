@@ -286,7 +286,7 @@ bool OrvanProgram::EvaluateRecord() {
   } catch (const platform::FileError& failure) {
     heldRecord_ = record_.record;
     throw SpecimenNotStored(NotStoredMessage(record_.record.specimenName, kScratchPadName,
-                                             failure.Reason().empty() ? failure.what() : failure.Reason()));
+                                             failure.Reason()));
   }
   runtime_.Step();
 

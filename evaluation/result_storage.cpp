@@ -200,7 +200,7 @@ int WriteTensorResult(platform::RecordFile& resultFile, const std::string& resul
       // What failed first is what the operator is told; the file stays
       // marked and is cut before it is used again.
     }
-    throw StorageError(file, failure.Reason().empty() ? failure.what() : failure.Reason());
+    throw StorageError(file, failure.Reason());
   }
 }
 
@@ -216,7 +216,7 @@ void AppendSheet(platform::TextFile& sheetsFile, const std::vector<std::string>&
     // reaches the disk when the run ends.
     sheetsFile.Write(text);
   } catch (const platform::FileError& failure) {
-    throw StorageError(file, failure.Reason().empty() ? failure.what() : failure.Reason());
+    throw StorageError(file, failure.Reason());
   }
 }
 
@@ -264,7 +264,7 @@ StoreOutcome StoreResults(platform::Runtime& runtime, const ResultFiles& files, 
       AppendSheet(sheetsFile, evaluation.sheetLines);
     } catch (const platform::FileError& failure) {
       outcome.notStored = NotStoredMessage(name, NameOf(sheetsFile.Path(), kResultSheetFileExtension),
-                                           failure.Reason().empty() ? failure.what() : failure.Reason());
+                                           failure.Reason());
       return outcome;
     } catch (const StorageError& error) {
       outcome.notStored = NotStoredMessage(name, error.File(), error.Reason());

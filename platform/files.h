@@ -15,11 +15,12 @@ namespace platform {
 // the reason.
 class FileError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit FileError(const std::string& message) : std::runtime_error(message), reason_(message) {}
   FileError(const std::string& message, std::string path, std::string reason)
       : std::runtime_error(message), path_(std::move(path)), reason_(std::move(reason)) {}
-  // The file as opened and the system's reason ("No space left on device");
-  // empty when the error was raised with a message alone.
+  // The file as opened (empty when the error was raised with a message
+  // alone) and the system's reason ("No space left on device"; the whole
+  // message when raised with a message alone).
   const std::string& Path() const { return path_; }
   const std::string& Reason() const { return reason_; }
 
