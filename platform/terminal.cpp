@@ -177,9 +177,14 @@ int TerminalColour(int pc) {
 
 bool TooSmall(int rows, int columns) { return rows < kScreenRows || columns < kScreenColumns; }
 
-// True when the terminal description for TERM can be loaded (defined at the
-// end of this file, where the terminfo header cannot disturb other code).
-bool TerminalTypeKnown(int fd);
+// What the terminal description for TERM allows (defined at the end of
+// this file, where the terminfo header cannot disturb other code). The
+// screens need cursor addressing: without it curses can only write line
+// after line.
+enum class TerminalType { Unknown, CannotPlaceTheCursor, Usable };
+TerminalType CheckTerminalType(int fd);
+
+bool HasCapability(const char* value) { return value != nullptr && value != reinterpret_cast<char*>(-1); }
 
 }  // namespace
 
@@ -365,11 +370,12 @@ void Terminal::Open() {
   }
 
   // Looked up first: curses, refused a terminal type, keeps memory it took.
-  if (!TerminalTypeKnown(STDOUT_FILENO)) {
-    const char* type = std::getenv("TERM");
+  if (TerminalType type = CheckTerminalType(STDOUT_FILENO); type != TerminalType::Usable) {
+    const char* name = std::getenv("TERM");
     Shutdown();
-    throw std::runtime_error(std::string("The terminal type \"") + (type ? type : "") +
-                             "\" is not known on this computer");
+    throw std::runtime_error(std::string("The terminal type \"") + (name ? name : "") + "\" " +
+                             (type == TerminalType::Unknown ? "is not known on this computer"
+                                                            : "cannot place the cursor, which the screens need"));
   }
   // Ours before curses starts, so that curses leaves these signals to us.
   InstallHandlers();
@@ -612,11 +618,12 @@ std::optional<Key> Terminal::ReadEscape() {
 namespace platform {
 namespace {
 
-bool TerminalTypeKnown(int fd) {
+TerminalType CheckTerminalType(int fd) {
   int error = 0;
-  if (setupterm(nullptr, fd, &error) != OK) return false;
+  if (setupterm(nullptr, fd, &error) != OK) return TerminalType::Unknown;
+  bool addressing = HasCapability(cursor_address);
   del_curterm(cur_term);
-  return true;
+  return addressing ? TerminalType::Usable : TerminalType::CannotPlaceTheCursor;
 }
 
 }  // namespace

@@ -39,9 +39,11 @@ std::string TerminalTooSmallMessage(int columns, int rows);
 class Terminal : public ScreenRenderer, public Keyboard {
  public:
   // Takes over the terminal on standard input and output. Throws
-  // std::runtime_error with a message for the operator when they are not
-  // a terminal, the terminal type is unknown, or the terminal has fewer
-  // than 80 columns or 25 rows. Only one Terminal can exist at a time.
+  // std::runtime_error with a message for the operator, leaving the
+  // terminal as it was, when they are not a terminal, the terminal type is
+  // unknown or cannot place the cursor (such as "dumb"), or the terminal
+  // has fewer than 80 columns or 25 rows. Only one Terminal can exist at a
+  // time.
   static std::unique_ptr<Terminal> Start();
   ~Terminal() override;
   Terminal(const Terminal&) = delete;

@@ -2,11 +2,13 @@
 // renders a known screen through the real terminal code in a
 // pseudo-terminal, and every visible cell of the emulated terminal must
 // show the model's character and colours. Also: keys arrive whole, a small
-// terminal is refused, and the terminal is given back on every way out.
+// terminal and one that cannot place the cursor are refused, and the
+// terminal is given back on every way out.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -78,6 +80,14 @@ std::vector<std::string> Differences(const PtySession& terminal, const platform:
     differences.push_back("cursor at " + std::to_string(terminal.CursorRow()) + "," +
                           std::to_string(terminal.CursorColumn()));
   return differences;
+}
+
+// The letters and digits of text, as a test name.
+std::string Identifier(const std::string& text) {
+  std::string name;
+  for (char c : text)
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') name += c;
+  return name;
 }
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -216,16 +226,35 @@ TEST(ScreenTerminalE2E, LineDrawingIsShownAlsoWhenTheEnvironmentAsksForThePlainC
   ASSERT_TRUE(ShowsModel(terminal, model)) << Joined(Differences(terminal, model)) << terminal.Dump();
 }
 
-TEST(ScreenTerminalE2E, UnknownTerminalTypeIsRefusedWithAMessage) {
+// A terminal type the screens cannot be shown on is refused before anything
+// is sent to the terminal: only the message comes out.
+struct RefusedTerminal {
+  const char* type;
+  const char* message;
+};
+
+class ScreenTerminalRefusedE2E : public ::testing::TestWithParam<RefusedTerminal> {};
+
+TEST_P(ScreenTerminalRefusedE2E, TerminalTypeIsRefusedWithAMessage) {
   ProgramOptions options = ProbeMode("render");
-  options.env = {{"TERM", "no-such-terminal"}};
+  options.env = {{"TERM", GetParam().type}, {"TERMINFO", TEST_TERMINFO}};
   PtySession terminal(options);
   std::optional<ExitStatus> status = terminal.WaitForExit(After(kWait));
   ASSERT_TRUE(status);
   EXPECT_TRUE(status->ExitedWith(1)) << status->Describe();
-  EXPECT_TRUE(terminal.ScreenContains("The terminal type \"no-such-terminal\" is not known")) << terminal.Dump();
+  EXPECT_EQ(terminal.Output(), std::string(GetParam().message) + "\r\n");
+  EXPECT_TRUE(terminal.ScreenContains(GetParam().message)) << terminal.Dump();
   ExpectRestored(terminal);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Screen, ScreenTerminalRefusedE2E,
+    ::testing::Values(
+        RefusedTerminal{"no-such-terminal", "The terminal type \"no-such-terminal\" is not known on this computer"},
+        RefusedTerminal{"dumb", "The terminal type \"dumb\" cannot place the cursor, which the screens need"},
+        RefusedTerminal{"tosk9-glass",
+                        "The terminal type \"tosk9-glass\" cannot place the cursor, which the screens need"}),
+    [](const ::testing::TestParamInfo<RefusedTerminal>& info) { return Identifier(info.param.type); });
 
 TEST(ScreenTerminalE2E, LargerTerminalShowsTheScreenInItsTopLeftCorner) {
   platform::TextScreen model;

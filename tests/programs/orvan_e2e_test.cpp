@@ -71,8 +71,9 @@ class OrvanEndToEnd : public ::testing::Test {
  protected:
   OrvanEndToEnd() : work(dir.File("work")) { std::filesystem::create_directory(work); }
 
-  void StartProgram() {
+  void StartProgram(const std::vector<std::pair<std::string, std::string>>& env = {}) {
     ProgramOptions options{{ORVAN_PATH}, {{"TOSK9_PRINTER", dir.File("printer.txt")}}, {}, work};
+    options.env.insert(options.env.end(), env.begin(), env.end());
     program = std::make_unique<PtySession>(options);
   }
   void AwaitText(const std::string& text) {
@@ -182,6 +183,16 @@ TEST_F(OrvanEndToEnd, SettingsFilesAndGoEvaluateADataFileIntoTheResultFiles) {
   EXPECT_EQ(saved.substr(7 * 52, 4), " 10 ");  // act vol
   EXPECT_NE(saved.find("/SITE\""), std::string::npos);
   EXPECT_NE(saved.find("/RES\""), std::string::npos);
+}
+
+// A terminal that cannot place the cursor is refused before the screen is
+// taken: the message alone, and a status that is not 0.
+TEST_F(OrvanEndToEnd, ADumbTerminalIsRefusedAtStart) {
+  StartProgram({{"TERM", "dumb"}});
+  const std::optional<ExitStatus> status = program->WaitForExit(After(kWait));
+  ASSERT_TRUE(status.has_value()) << program->Dump();
+  EXPECT_TRUE(status->ExitedWith(2)) << status->Describe();
+  EXPECT_EQ(program->Output(), "The terminal type \"dumb\" cannot place the cursor, which the screens need\r\n");
 }
 
 }  // namespace
