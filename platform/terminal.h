@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 
@@ -36,6 +37,12 @@ std::string TerminalTooSmallMessage(int columns, int rows);
 // A terminal that shrinks below 80x25 while the program runs keeps it
 // running: what fits is shown, and everything is redrawn when the window
 // grows again.
+//
+// The character set of the user's locale (LC_CTYPE) decides how code page
+// characters are drawn: under UTF-8 each is its own glyph; otherwise a
+// glyph the character set lacks is drawn with the terminal's line-drawing
+// set (terminfo acsc: single lines for double ones, the checker board for
+// the shades), and where the terminal has none with an ASCII stand-in.
 class Terminal : public ScreenRenderer, public Keyboard {
  public:
   // Takes over the terminal on standard input and output. Throws
@@ -81,6 +88,7 @@ class Terminal : public ScreenRenderer, public Keyboard {
 
   Terminal() = default;
   void Open();
+  void ChooseGlyphs();
   void Shutdown();
   void Paint();
   void HandleResize(bool force);
@@ -92,7 +100,7 @@ class Terminal : public ScreenRenderer, public Keyboard {
 
   bool open_ = false;
   bool suspended_ = false;
-  bool unicode_ = true;
+  std::array<TerminalGlyph, 256> glyphs_{};  // how each code page byte is drawn
   void* screen_ = nullptr;  // the curses SCREEN
   int pollFd_ = -1;
   int colours_ = 0;

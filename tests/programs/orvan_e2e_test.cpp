@@ -185,6 +185,32 @@ TEST_F(OrvanEndToEnd, SettingsFilesAndGoEvaluateADataFileIntoTheResultFiles) {
   EXPECT_NE(saved.find("/RES\""), std::string::npos);
 }
 
+// Under an ASCII locale nothing but ASCII reaches the terminal: the settings
+// panel is drawn with the terminal's line-drawing set (single lines for the
+// double frame, the checker board for the shade).
+TEST_F(OrvanEndToEnd, UnderAnAsciiLocaleOnlyAsciiReachesTheTerminal) {
+  platform::testing::WriteFileBytes(work + "/PAFA.SAV", ParamFactorFile());
+  StartProgram({{"LC_ALL", "C"}, {"TERM", "screen"}});
+  ASSERT_TRUE(AwaitRow(25, "Help")) << program->Dump();
+  ASSERT_TRUE(program->WaitUntil([&] { return program->Cell(19, 50).ch == U'\u2518'; }, After(kWait)))
+      << program->Dump();
+  EXPECT_EQ(program->Cell(5, 28).ch, U'\u250C');
+  EXPECT_EQ(program->Cell(5, 29).ch, U'\u2500');
+  EXPECT_EQ(program->Cell(5, 50).ch, U'\u2510');
+  EXPECT_EQ(program->Cell(6, 28).ch, U'\u2502');
+  EXPECT_EQ(program->Cell(9, 28).ch, U'\u251C');
+  EXPECT_EQ(program->Cell(9, 29).ch, U'\u2500');
+  EXPECT_EQ(program->Cell(9, 50).ch, U'\u2524');
+  EXPECT_EQ(program->Cell(19, 28).ch, U'\u2514');
+  EXPECT_EQ(program->Cell(3, 1).ch, U'\u2592');
+
+  program->SendKey(TermKey::F10);
+  const std::optional<ExitStatus> status = program->WaitForExit(After(kWait));
+  ASSERT_TRUE(status.has_value()) << program->Dump();
+  EXPECT_TRUE(status->ExitedWith(0)) << status->Describe();
+  EXPECT_EQ(FirstNonAscii(program->Output()), "");
+}
+
 // A terminal that cannot place the cursor is refused before the screen is
 // taken: the message alone, and a status that is not 0.
 TEST_F(OrvanEndToEnd, ADumbTerminalIsRefusedAtStart) {
