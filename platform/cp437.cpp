@@ -1,6 +1,11 @@
 #include "platform/cp437.h"
 
+#include <langinfo.h>
+
 #include <array>
+#include <climits>
+#include <cstring>
+#include <cwchar>
 
 namespace platform {
 namespace {
@@ -65,6 +70,42 @@ constexpr Alias kAliases[] = {
     {0x2205, 0xED},  // empty set for phi
 };
 
+// Bytes 0xB3-0xDA, the frames: the line-drawing letter of the single-line
+// character of the same shape.
+constexpr char kFrameLetters[] = "xuuukkuxkjjjkmvwtqnttmlvwtqnvvwwmmllnnjl";
+constexpr unsigned char kFirstFrame = 0xB3;
+constexpr unsigned char kLastFrame = 0xDA;
+static_assert(sizeof kFrameLetters - 1 == kLastFrame - kFirstFrame + 1);
+
+// The other bytes that a line-drawing set has a character for.
+struct LineDrawingChar {
+  unsigned char byte;
+  char letter;
+};
+constexpr LineDrawingChar kLineDrawing[] = {
+    {0xB0, 'a'}, {0xB1, 'a'}, {0xB2, 'a'},  // the three shades: the checker board
+    {0xDB, '0'},                            // full block
+    {0xF8, 'f'}, {0xF1, 'g'},               // degree sign, plus-minus
+    {0xF3, 'y'}, {0xF2, 'z'},               // less-equal, greater-equal
+    {0xE3, '{'}, {0x9C, '}'},               // pi, pound sign
+    {0xF9, '~'}, {0xFA, '~'}, {0x07, '~'},  // bullets and middle dot
+    {0x04, '`'},                            // diamond
+    {0x18, '-'}, {0x19, '.'}, {0x1A, '+'}, {0x1B, ','},  // arrows up, down, right, left
+};
+
+void AppendUtf8(std::string& out, char32_t u) {
+  if (u < 0x80) {
+    out += static_cast<char>(u);
+  } else if (u < 0x800) {
+    out += static_cast<char>(0xC0 | (u >> 6));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (u >> 12));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  }
+}
+
 }  // namespace
 
 char32_t Cp437ToUnicode(unsigned char c) { return kGlyphs[c]; }
@@ -108,6 +149,54 @@ char Cp437ToAscii(unsigned char c) {
     case 0xF3: return '<';
     default: return '?';
   }
+}
+
+char Cp437ToLineDrawing(unsigned char c) {
+  if (c >= kFirstFrame && c <= kLastFrame) return kFrameLetters[c - kFirstFrame];
+  for (const LineDrawingChar& d : kLineDrawing)
+    if (d.byte == c) return d.letter;
+  return 0;
+}
+
+TerminalGlyph ChooseTerminalGlyph(unsigned char c, const std::function<bool(char32_t)>& localeHas,
+                                  const std::function<bool(char)>& terminalHas) {
+  char32_t u = kGlyphs[c];
+  if (u < 0x80 || localeHas(u)) return {u, false};
+  char letter = Cp437ToLineDrawing(c);
+  if (letter != 0 && terminalHas(letter)) return {static_cast<char32_t>(letter), true};
+  return {static_cast<char32_t>(Cp437ToAscii(c)), false};
+}
+
+bool LocaleIsUtf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+bool LocaleHas(char32_t u) {
+  char bytes[MB_LEN_MAX];
+  std::mbstate_t state{};
+  auto w = static_cast<wchar_t>(u);
+  return std::wcrtomb(bytes, w, &state) != static_cast<std::size_t>(-1) && wcwidth(w) == 1;
+}
+
+std::string Cp437ToLocaleText(std::string_view bytes) {
+  std::string text;
+  if (LocaleIsUtf8()) {
+    for (unsigned char c : bytes) AppendUtf8(text, kGlyphs[c]);
+    return text;
+  }
+  for (unsigned char c : bytes) {
+    TerminalGlyph glyph = ChooseTerminalGlyph(c, LocaleHas, [](char) { return false; });
+    if (glyph.ch < 0x80) {
+      text += static_cast<char>(glyph.ch);
+      continue;
+    }
+    char encoded[MB_LEN_MAX];
+    std::mbstate_t state{};
+    std::size_t n = std::wcrtomb(encoded, static_cast<wchar_t>(glyph.ch), &state);
+    if (n != static_cast<std::size_t>(-1)) text.append(encoded, n);
+  }
+  return text;
 }
 
 }  // namespace platform

@@ -23,31 +23,14 @@ void WriteAll(int fd, std::string_view text) {
   }
 }
 
-std::string Utf8(char32_t u) {
-  std::string out;
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
-  return out;
-}
-
 // The visible rows of the screen, trailing blanks and trailing blank rows
-// dropped, code page 437 characters as UTF-8.
+// dropped, code page 437 characters in the locale's character set.
 std::string ScreenText(const TextScreen& screen) {
   std::vector<std::string> rows;
   for (int row = 1; row <= kScreenRows; ++row) {
     std::string bytes = screen.VisibleRow(row);
     while (!bytes.empty() && (bytes.back() == ' ' || bytes.back() == '\0')) bytes.pop_back();
-    std::string text;
-    for (unsigned char c : bytes) text += Utf8(Cp437ToUnicode(c));
-    rows.push_back(text);
+    rows.push_back(Cp437ToLocaleText(bytes));
   }
   while (!rows.empty() && rows.back().empty()) rows.pop_back();
   std::string out;

@@ -1,13 +1,13 @@
 #include "platform/terminal.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -156,18 +156,25 @@ void BuildResetSequence() {
   AppendCapability("rmcup");
 }
 
-// ncurses needs a UTF-8 character type to show the line-drawing glyphs.
-// Only LC_CTYPE is touched: number formatting stays as the program has it.
-bool EnsureUnicodeLocale() {
-  auto isUtf8 = [] {
-    const char* codeset = nl_langinfo(CODESET);
-    return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-  };
-  if (std::setlocale(LC_CTYPE, "") != nullptr && isUtf8()) return true;
-  for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
-    if (std::setlocale(LC_CTYPE, name) != nullptr && isUtf8()) return true;
-  std::setlocale(LC_CTYPE, "");
-  return false;
+// The character set of the user's locale decides how the screen is drawn,
+// so LC_CTYPE comes from the environment; the other categories stay "C",
+// so that numbers are written and read with a decimal point whatever the
+// locale says. A locale that is named but not installed on this computer
+// leaves the C library with ASCII; when its name says UTF-8, that is still
+// the character set the terminal shows, and C.UTF-8 has it.
+void UseTheUsersCharacterSet() {
+  if (std::setlocale(LC_CTYPE, "") != nullptr) return;
+  const char* name = nullptr;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    name = std::getenv(variable);
+    if (name != nullptr && *name != '\0') break;
+  }
+  if (name == nullptr) return;
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower.find("utf-8") == std::string::npos && lower.find("utf8") == std::string::npos) return;
+  for (const char* utf8 : {"C.UTF-8", "C.utf8"})
+    if (std::setlocale(LC_CTYPE, utf8) != nullptr) return;
 }
 
 // PC colour numbers (blue 1, red 4) to the terminal's (red 1, blue 4).
@@ -178,9 +185,25 @@ int TerminalColour(int pc) {
 
 bool TooSmall(int rows, int columns) { return rows < kScreenRows || columns < kScreenColumns; }
 
-// True when the terminal description for TERM can be loaded (defined at the
-// end of this file, where the terminfo header cannot disturb other code).
-bool TerminalTypeKnown(int fd);
+// What the terminal description for TERM allows (defined at the end of
+// this file, where the terminfo header cannot disturb other code). The
+// screens need cursor addressing: without it curses can only write line
+// after line.
+enum class TerminalType { Unknown, CannotPlaceTheCursor, Usable };
+TerminalType CheckTerminalType(int fd);
+
+bool HasCapability(const char* value) { return value != nullptr && value != reinterpret_cast<char*>(-1); }
+
+// True when the terminal's line-drawing set (terminfo acsc: pairs of the
+// letter and the terminal's own character, switched on with smacs) has the
+// character of that letter. Asked once curses is set up.
+bool TerminalHasLineDrawing(char letter) {
+  const char* pairs = tigetstr("acsc");
+  if (!HasCapability(tigetstr("smacs")) || !HasCapability(pairs)) return false;
+  for (std::size_t i = 0; pairs[i] != '\0' && pairs[i + 1] != '\0'; i += 2)
+    if (pairs[i] == letter) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -347,7 +370,7 @@ void Terminal::Open() {
     std::atexit(RestoreAtExit);
     atExitRegistered = true;
   }
-  unicode_ = EnsureUnicodeLocale();
+  UseTheUsersCharacterSet();
   g_ttyFd = STDOUT_FILENO;
   if (tcgetattr(g_ttyFd, &g_savedTermios) != 0)
     throw std::runtime_error(std::string("Cannot read the terminal settings: ") + std::strerror(errno));
@@ -366,11 +389,12 @@ void Terminal::Open() {
   }
 
   // Looked up first: curses, refused a terminal type, keeps memory it took.
-  if (!TerminalTypeKnown(STDOUT_FILENO)) {
-    const char* type = std::getenv("TERM");
+  if (TerminalType type = CheckTerminalType(STDOUT_FILENO); type != TerminalType::Usable) {
+    const char* name = std::getenv("TERM");
     Shutdown();
-    throw std::runtime_error(std::string("The terminal type \"") + (type ? type : "") +
-                             "\" is not known on this computer");
+    throw std::runtime_error(std::string("The terminal type \"") + (name ? name : "") + "\" " +
+                             (type == TerminalType::Unknown ? "is not known on this computer"
+                                                            : "cannot place the cursor, which the screens need"));
   }
   // Ours before curses starts, so that curses leaves these signals to us.
   InstallHandlers();
@@ -404,8 +428,21 @@ void Terminal::Open() {
     Shutdown();
     throw std::runtime_error(TerminalTooSmallMessage(columns, rows));
   }
+  ChooseGlyphs();
   def_prog_mode();
   Paint();
+}
+
+// Under a UTF-8 locale every byte is its code page glyph. Otherwise a
+// glyph the locale's character set lacks is drawn with the terminal's
+// line-drawing set, or else its ASCII stand-in.
+void Terminal::ChooseGlyphs() {
+  bool utf8 = LocaleIsUtf8();
+  for (int c = 0; c < 256; ++c) {
+    auto byte = static_cast<unsigned char>(c);
+    glyphs_[byte] = utf8 ? TerminalGlyph{Cp437ToUnicode(byte), false}
+                         : ChooseTerminalGlyph(byte, LocaleHas, TerminalHasLineDrawing);
+  }
 }
 
 Terminal::~Terminal() { Shutdown(); }
@@ -484,11 +521,11 @@ void Terminal::Paint() {
   for (int row = 0; row < kScreenRows && row < LINES; ++row) {
     for (int column = 0; column < kScreenColumns && column < COLS; ++column) {
       const Drawn& drawn = frame_[row * kScreenColumns + column];
+      const TerminalGlyph& shown = glyphs_[drawn.ch];
       unsigned attributes = drawn.blink ? A_BLINK : A_NORMAL;
+      if (shown.lineDrawing) attributes |= A_ALTCHARSET;
       short pair = PairFor(drawn.foreground, drawn.background, attributes);
-      wchar_t text[2] = {unicode_ ? static_cast<wchar_t>(Cp437ToUnicode(drawn.ch))
-                                  : static_cast<wchar_t>(Cp437ToAscii(drawn.ch)),
-                         L'\0'};
+      wchar_t text[2] = {static_cast<wchar_t>(shown.ch), L'\0'};
       cchar_t glyph;
       setcchar(&glyph, text, attributes, pair, nullptr);
       // The bottom right cell reports an error (the cursor cannot move on)
@@ -642,11 +679,12 @@ std::optional<Key> Terminal::ReadEscape() {
 namespace platform {
 namespace {
 
-bool TerminalTypeKnown(int fd) {
+TerminalType CheckTerminalType(int fd) {
   int error = 0;
-  if (setupterm(nullptr, fd, &error) != OK) return false;
+  if (setupterm(nullptr, fd, &error) != OK) return TerminalType::Unknown;
+  bool addressing = HasCapability(cursor_address);
   del_curterm(cur_term);
-  return true;
+  return addressing ? TerminalType::Usable : TerminalType::CannotPlaceTheCursor;
 }
 
 }  // namespace

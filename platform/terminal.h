@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 
@@ -38,12 +39,20 @@ std::string TerminalTooSmallMessage(int columns, int rows);
 // A terminal that shrinks below 80x25 while the program runs keeps it
 // running: what fits is shown, and everything is redrawn when the window
 // grows again.
+//
+// The character set of the user's locale (LC_CTYPE) decides how code page
+// characters are drawn: under UTF-8 each is its own glyph; otherwise a
+// glyph the character set lacks is drawn with the terminal's line-drawing
+// set (terminfo acsc: single lines for double ones, the checker board for
+// the shades), and where the terminal has none with an ASCII stand-in.
 class Terminal : public ScreenRenderer, public Keyboard {
  public:
   // Takes over the terminal on standard input and output. Throws
-  // std::runtime_error with a message for the operator when they are not
-  // a terminal, the terminal type is unknown, or the terminal has fewer
-  // than 80 columns or 25 rows. Only one Terminal can exist at a time.
+  // std::runtime_error with a message for the operator, leaving the
+  // terminal as it was, when they are not a terminal, the terminal type is
+  // unknown or cannot place the cursor (such as "dumb"), or the terminal
+  // has fewer than 80 columns or 25 rows. Only one Terminal can exist at a
+  // time.
   static std::unique_ptr<Terminal> Start();
   ~Terminal() override;
   Terminal(const Terminal&) = delete;
@@ -81,6 +90,7 @@ class Terminal : public ScreenRenderer, public Keyboard {
 
   Terminal() = default;
   void Open();
+  void ChooseGlyphs();
   void Shutdown();
   void Paint();
   void HandleResize(bool force);
@@ -93,7 +103,7 @@ class Terminal : public ScreenRenderer, public Keyboard {
 
   bool open_ = false;
   bool suspended_ = false;
-  bool unicode_ = true;
+  std::array<TerminalGlyph, 256> glyphs_{};  // how each code page byte is drawn
   void* screen_ = nullptr;  // the curses SCREEN
   int pollFd_ = -1;
   int colours_ = 0;

@@ -1,8 +1,12 @@
-// Code page 437 glyphs as Unicode, typed Unicode back to the code page, and
-// the ASCII stand-ins for terminals without Unicode.
+// Code page 437 glyphs as Unicode, typed Unicode back to the code page, the
+// ASCII stand-ins and the line-drawing characters for terminals without
+// Unicode, and the choice between them.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <set>
+#include <string>
+#include <string_view>
 
 #include "platform/cp437.h"
 
@@ -79,6 +83,110 @@ TEST(ScreenCp437, AsciiStandInsKeepThePanelReadable) {
     char a = Cp437ToAscii(static_cast<unsigned char>(c));
     EXPECT_TRUE(a >= ' ' && a < 127) << c;
   }
+}
+
+TEST(ScreenCp437, SettingsPanelFramesAndShadeHaveLineDrawingCharacters) {
+  struct Case {
+    unsigned char byte;
+    char letter;
+  };
+  // Double lines drawn single: corners, lines and the separators' tees.
+  const Case cases[] = {
+      {201, 'l'}, {205, 'q'}, {187, 'k'}, {186, 'x'}, {199, 't'},
+      {196, 'q'}, {182, 'u'}, {200, 'm'}, {188, 'j'}, {177, 'a'},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Cp437ToLineDrawing(c.byte), c.letter) << int(c.byte);
+}
+
+TEST(ScreenCp437, EveryFrameCharacterIsDrawnWithTheSingleLineOfItsShape) {
+  // The VT100's glyph of each frame letter.
+  struct Letter {
+    char letter;
+    char32_t glyph;
+  };
+  const Letter letters[] = {
+      {'l', U'\u250C'}, {'k', U'\u2510'}, {'m', U'\u2514'}, {'j', U'\u2518'},
+      {'t', U'\u251C'}, {'u', U'\u2524'}, {'w', U'\u252C'}, {'v', U'\u2534'},
+      {'q', U'\u2500'}, {'x', U'\u2502'}, {'n', U'\u253C'},
+  };
+  for (const Letter& l : letters)
+    EXPECT_EQ(Cp437ToLineDrawing(*UnicodeToCp437(l.glyph)), l.letter) << l.letter;
+  // Double and mixed ones take the same letters.
+  EXPECT_EQ(Cp437ToLineDrawing(0xD5), 'l');  // single down, double right
+  EXPECT_EQ(Cp437ToLineDrawing(0xB9), 'u');  // double tee pointing left
+  EXPECT_EQ(Cp437ToLineDrawing(0xCE), 'n');  // double crossing
+  EXPECT_EQ(Cp437ToLineDrawing(0xD0), 'v');  // double up, single horizontal
+  for (int c = 0xB3; c <= 0xDA; ++c)
+    EXPECT_NE(std::string_view("lkmjtuwvqxn").find(Cp437ToLineDrawing(static_cast<unsigned char>(c))),
+              std::string_view::npos)
+        << c;
+  for (int c = 0x20; c < 0x7F; ++c) EXPECT_EQ(Cp437ToLineDrawing(static_cast<unsigned char>(c)), 0) << c;
+  EXPECT_EQ(Cp437ToLineDrawing(0x82), 0);  // e acute
+  EXPECT_EQ(Cp437ToLineDrawing(0xDC), 0);  // lower half block
+}
+
+TEST(ScreenCp437, TerminalGlyphIsTheLocalesThenTheLineDrawingSetsThenAscii) {
+  auto none = [](char32_t) { return false; };
+  auto latin1 = [](char32_t u) { return u >= 0xA0 && u <= 0xFF; };
+  auto noLetter = [](char) { return false; };
+  auto everyLetter = [](char) { return true; };
+  auto framesOnly = [](char letter) { return std::string_view("lkmjtuwvqxn").find(letter) != std::string_view::npos; };
+  struct Case {
+    unsigned char byte;
+    std::function<bool(char32_t)> localeHas;
+    std::function<bool(char)> terminalHas;
+    TerminalGlyph shown;
+  };
+  const Case cases[] = {
+      {'A', none, noLetter, {U'A', false}},
+      {0, none, everyLetter, {U' ', false}},
+      {201, none, everyLetter, {U'l', true}},
+      {201, none, noLetter, {U'+', false}},
+      {205, none, noLetter, {U'=', false}},
+      {177, none, everyLetter, {U'a', true}},
+      {177, none, framesOnly, {U'#', false}},  // a set without the checker board
+      {201, latin1, framesOnly, {U'l', true}},
+      {0x82, latin1, everyLetter, {U'\u00E9', false}},  // e acute as itself
+      {0x82, none, everyLetter, {U'e', false}},
+      {0xF8, latin1, everyLetter, {U'\u00B0', false}},  // the locale's degree sign first
+      {0xF8, none, everyLetter, {U'f', true}},
+      {0xFF, latin1, noLetter, {U'\u00A0', false}},
+      {0xFF, none, noLetter, {U' ', false}},
+      {0x01, latin1, everyLetter, {U'?', false}},  // the smiley has no stand-in
+  };
+  for (const Case& c : cases) {
+    TerminalGlyph shown = ChooseTerminalGlyph(c.byte, c.localeHas, c.terminalHas);
+    EXPECT_EQ(shown.ch, c.shown.ch) << int(c.byte);
+    EXPECT_EQ(shown.lineDrawing, c.shown.lineDrawing) << int(c.byte);
+  }
+}
+
+// Sets the character type of the process for one test.
+class CharacterTypeScope {
+ public:
+  explicit CharacterTypeScope(const char* name) : ok_(std::setlocale(LC_CTYPE, name) != nullptr) {}
+  ~CharacterTypeScope() { std::setlocale(LC_CTYPE, "C"); }
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_;
+};
+
+TEST(ScreenCp437, TextForTheLocaleIsUtf8UnderUtf8AndAsciiUnderC) {
+  const std::string panel = "\xC9\xCD\xBB \xB1 caf\x82";
+  {
+    CharacterTypeScope locale("C");
+    ASSERT_TRUE(locale.ok());
+    EXPECT_FALSE(LocaleIsUtf8());
+    EXPECT_FALSE(LocaleHas(U'\u00E9'));
+    EXPECT_TRUE(LocaleHas(U'e'));
+    EXPECT_EQ(Cp437ToLocaleText(panel), "+=+ # cafe");
+  }
+  CharacterTypeScope locale("C.UTF-8");
+  if (!locale.ok()) GTEST_SKIP() << "no C.UTF-8 locale here";
+  EXPECT_TRUE(LocaleIsUtf8());
+  EXPECT_TRUE(LocaleHas(U'\u2554'));
+  EXPECT_EQ(Cp437ToLocaleText(panel), "\u2554\u2550\u2557 \u2592 caf\u00E9");
 }
 
 }  // namespace

@@ -52,6 +52,17 @@ std::string Errno(const char* what) { return std::string(what) + ": " + std::str
 
 }  // namespace
 
+std::string FirstNonAscii(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte < 0x80) continue;
+    char text[64];
+    std::snprintf(text, sizeof text, "byte 0x%02X at offset %zu", byte, i);
+    return text;
+  }
+  return {};
+}
+
 TermKey FunctionTermKey(int n) {
   return static_cast<TermKey>(static_cast<int>(TermKey::F1) + (n - 1));
 }

@@ -24,6 +24,10 @@ enum class TermKey {
 };
 TermKey FunctionTermKey(int n);  // n 1-12
 
+// Where bytes hold one that is not ASCII ("byte 0xE2 at offset 118"), or
+// empty when all of them are ASCII.
+std::string FirstNonAscii(std::string_view bytes);
+
 // One cell of the emulated terminal. Colours are palette indices 0-255, or
 // kDefaultColour where the program set none.
 struct TermCell {

@@ -1,14 +1,20 @@
 // The screen model against what the operator sees: the probe program
 // renders a known screen through the real terminal code in a
 // pseudo-terminal, and every visible cell of the emulated terminal must
-// show the model's character and colours. Also: keys arrive whole, a small
-// terminal is refused, and the terminal is given back on every way out.
+// show the model's character and colours: the code page's glyphs under a
+// UTF-8 locale, the terminal's line-drawing set or ASCII under an ASCII one.
+// Also: keys arrive whole, a small terminal and one that cannot place the
+// cursor are refused, and the terminal is given back on every way out.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -42,9 +48,60 @@ std::string Hex(char32_t c) {
   return text;
 }
 
+// The character the terminal is to show for a code page byte.
+using ExpectedGlyph = std::function<char32_t(unsigned char)>;
+
+// What the tests' terminal emulator shows for a letter of the VT100's
+// line-drawing set; the letters below 0x60 (screen's arrows and block) it
+// shows as themselves.
+char32_t SpecialGraphic(char letter) {
+  switch (letter) {
+    case '`': return U'\u25C6';
+    case 'a': return U'\u2592';
+    case 'f': return U'\u00B0';
+    case 'g': return U'\u00B1';
+    case 'j': return U'\u2518';
+    case 'k': return U'\u2510';
+    case 'l': return U'\u250C';
+    case 'm': return U'\u2514';
+    case 'n': return U'\u253C';
+    case 'q': return U'\u2500';
+    case 't': return U'\u251C';
+    case 'u': return U'\u2524';
+    case 'v': return U'\u2534';
+    case 'w': return U'\u252C';
+    case 'x': return U'\u2502';
+    case 'y': return U'\u2A7D';
+    case 'z': return U'\u2A7E';
+    case '{': return U'\u03C0';
+    case '}': return U'\u00A3';
+    case '~': return U'\u00B7';
+    default: return static_cast<char32_t>(letter);
+  }
+}
+
+// The letters of the line-drawing sets of screen and xterm (their terminfo
+// acsc).
+constexpr std::string_view kScreenLineDrawing = "+,-.0`afghijklmnopqrstuvwxyz{|}~";
+constexpr std::string_view kXtermLineDrawing = "`afgijklmnopqrstuvwxyz{|}~";
+
+// Under an ASCII locale: the glyphs of ASCII as they are, then the
+// terminal's line-drawing characters where its set has the letter, then the
+// ASCII stand-ins.
+ExpectedGlyph AsciiLocaleGlyph(std::string_view lineDrawing) {
+  return [lineDrawing](unsigned char c) {
+    char32_t u = platform::Cp437ToUnicode(c);
+    if (u < 0x80) return u;
+    char letter = platform::Cp437ToLineDrawing(c);
+    if (letter != 0 && lineDrawing.find(letter) != std::string_view::npos) return SpecialGraphic(letter);
+    return static_cast<char32_t>(platform::Cp437ToAscii(c));
+  };
+}
+
 // Differences between the model's visible screen and the terminal's (as
 // much of it as the terminal holds).
-std::vector<std::string> Differences(const PtySession& terminal, const platform::TextScreen& model) {
+std::vector<std::string> Differences(const PtySession& terminal, const platform::TextScreen& model,
+                                     const ExpectedGlyph& glyph = platform::Cp437ToUnicode) {
   std::vector<std::string> differences;
   int rows = std::min(platform::kScreenRows, terminal.Rows());
   int columns = std::min(platform::kScreenColumns, terminal.Columns());
@@ -52,7 +109,7 @@ std::vector<std::string> Differences(const PtySession& terminal, const platform:
     for (int column = 1; column <= columns; ++column) {
       platform::Cell want = model.VisibleCell(row, column);
       TermCell got = terminal.Cell(row, column);
-      char32_t wantCh = platform::Cp437ToUnicode(want.ch);
+      char32_t wantCh = glyph(want.ch);
       int wantFg = TerminalColour(model.PaletteColour(want.foreground & 15));
       int wantBg = TerminalColour(model.PaletteColour(want.background));
       bool wantBlink = want.foreground >= 16;
@@ -80,14 +137,30 @@ std::vector<std::string> Differences(const PtySession& terminal, const platform:
   return differences;
 }
 
+// The letters and digits of text, as a test name.
+std::string Identifier(const std::string& text) {
+  std::string name;
+  for (char c : text)
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') name += c;
+  return name;
+}
+
 std::string Joined(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
   return text;
 }
 
-bool ShowsModel(PtySession& terminal, const platform::TextScreen& model) {
-  return terminal.WaitUntil([&] { return Differences(terminal, model).empty(); }, After(kWait));
+bool ShowsModel(PtySession& terminal, const platform::TextScreen& model,
+                const ExpectedGlyph& glyph = platform::Cp437ToUnicode) {
+  return terminal.WaitUntil([&] { return Differences(terminal, model, glyph).empty(); }, After(kWait));
+}
+
+// The characters of cells first to last of a row.
+std::u32string CellText(const PtySession& terminal, int row, int first, int last) {
+  std::u32string text;
+  for (int column = first; column <= last; ++column) text += terminal.Cell(row, column).ch;
+  return text;
 }
 
 // The terminal is as it was before the program started: main screen,
@@ -207,25 +280,151 @@ TEST(ScreenTerminalE2E, EveryKeyArrivesAsOneKeyAndForeignSequencesAreDropped) {
   EXPECT_TRUE(status->ExitedWith(0)) << status->Describe();
 }
 
-TEST(ScreenTerminalE2E, LineDrawingIsShownAlsoWhenTheEnvironmentAsksForThePlainCLocale) {
+// Under an ASCII locale (C and POSIX are the same) nothing but ASCII goes
+// to the terminal: the frames and the shade are its line-drawing set, and
+// what the set lacks, or all of it on a terminal without one, is drawn in
+// ASCII.
+struct AsciiLocaleCase {
+  const char* locale;
+  const char* type;
+  std::string_view lineDrawing;  // the letters of the type's set
+  const char* switchOn;          // its smacs, or nothing for a type without a set
+  int columns;
+  // The probe's panel: the top, a separator and the bottom (left end,
+  // middle, right end), a side and the shaded ground.
+  std::u32string_view top, separator, bottom;
+  char32_t side, shade;
+};
+
+// A row of the probe's settings panel, columns 28 to 50: the left end, 21
+// times the middle and the right end.
+std::u32string PanelRow(std::u32string_view ends) {
+  return ends[0] + std::u32string(21, ends[1]) + ends[2];
+}
+
+class ScreenTerminalAsciiLocaleE2E : public ::testing::TestWithParam<AsciiLocaleCase> {};
+
+TEST_P(ScreenTerminalAsciiLocaleE2E, FramesAndShadesAreDrawnWithTheTerminalsLineDrawingSetOrAscii) {
+  const AsciiLocaleCase& c = GetParam();
   platform::TextScreen model;
   DrawProbeStage(model, 0);
   ProgramOptions options = ProbeMode("render");
-  options.env = {{"LC_ALL", "C"}, {"LANG", "C"}};
-  PtySession terminal(options);
-  ASSERT_TRUE(ShowsModel(terminal, model)) << Joined(Differences(terminal, model)) << terminal.Dump();
+  options.env = {{"LC_ALL", c.locale}, {"TERM", c.type}, {"TERMINFO", TEST_TERMINFO}};
+  PtySession terminal(options, 25, c.columns);
+  ExpectedGlyph glyph = AsciiLocaleGlyph(c.lineDrawing);
+  ASSERT_TRUE(ShowsModel(terminal, model, glyph)) << Joined(Differences(terminal, model, glyph)) << terminal.Dump();
+  EXPECT_EQ(CellText(terminal, 11, 28, 50), PanelRow(c.top)) << terminal.Dump();
+  EXPECT_EQ(CellText(terminal, 12, 28, 28), std::u32string(1, c.side));
+  EXPECT_EQ(CellText(terminal, 14, 28, 50), PanelRow(c.separator));
+  EXPECT_EQ(CellText(terminal, 18, 28, 50), PanelRow(c.bottom));
+  EXPECT_EQ(CellText(terminal, 10, 1, 80), std::u32string(80, c.shade));
+  EXPECT_EQ(FirstNonAscii(terminal.Output()), "");
+  if (c.switchOn != nullptr) {
+    EXPECT_NE(terminal.Output().find(c.switchOn), std::string::npos) << "the line-drawing set was not switched on";
+  } else {
+    EXPECT_EQ(terminal.Output().find('\x0e'), std::string::npos);    // the VT100's and screen's smacs
+    EXPECT_EQ(terminal.Output().find("\x1b(0"), std::string::npos);  // xterm's
+  }
+
+  terminal.SendKey(TermKey::Enter);
+  DrawProbeStage(model, 1);
+  ASSERT_TRUE(ShowsModel(terminal, model, glyph)) << Joined(Differences(terminal, model, glyph)) << terminal.Dump();
+  terminal.SendKey(TermKey::Enter);
+  std::optional<ExitStatus> status = terminal.WaitForExit(After(kWait));
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->ExitedWith(0)) << status->Describe();
+  ExpectRestored(terminal);
 }
 
-TEST(ScreenTerminalE2E, UnknownTerminalTypeIsRefusedWithAMessage) {
+// The double frame in single lines, the shade as the checker board; in
+// ASCII "+=+", "|", "+-+" and "#". xterm in a wider window: the emulator
+// repeats a character (xterm's rep) wrongly when the repetition ends in the
+// last column. tosk9-plain is screen without its line-drawing set.
+constexpr std::u32string_view kTop = U"\u250C\u2500\u2510";
+constexpr std::u32string_view kSeparator = U"\u251C\u2500\u2524";
+constexpr std::u32string_view kBottom = U"\u2514\u2500\u2518";
+INSTANTIATE_TEST_SUITE_P(
+    Screen, ScreenTerminalAsciiLocaleE2E,
+    ::testing::Values(
+        AsciiLocaleCase{"C", "screen", kScreenLineDrawing, "\x0e", 80, kTop, kSeparator, kBottom, U'\u2502', U'\u2592'},
+        AsciiLocaleCase{"POSIX", "screen", kScreenLineDrawing, "\x0e", 80, kTop, kSeparator, kBottom, U'\u2502',
+                        U'\u2592'},
+        AsciiLocaleCase{"C", "xterm-256color", kXtermLineDrawing, "\x1b(0", 100, kTop, kSeparator, kBottom, U'\u2502',
+                        U'\u2592'},
+        AsciiLocaleCase{"C", "tosk9-plain", "", nullptr, 80, U"+=+", U"+-+", U"+=+", U'|', U'#'}),
+    [](const ::testing::TestParamInfo<AsciiLocaleCase>& info) {
+      return Identifier(std::string(info.param.locale) + "_" + info.param.type);
+    });
+
+// Under a Latin-1 locale the letters Latin-1 has go out as its bytes, the
+// frames and the shade as the line-drawing set. The emulator reads UTF-8:
+// the panel is read from its screen, the letters from the bytes sent.
+TEST(ScreenTerminalE2E, UnderALatin1LocaleItsLettersAreSentAsThemselvesAndFramesAsLineDrawing) {
+#ifndef TEST_LOCALES
+  GTEST_SKIP() << "no Latin-1 locale could be built on this computer";
+#else
   ProgramOptions options = ProbeMode("render");
-  options.env = {{"TERM", "no-such-terminal"}};
+  options.env = {{"LOCPATH", TEST_LOCALES}, {"LC_ALL", "en_US.ISO-8859-1"}, {"TERM", "screen"}};
+  PtySession terminal(options);
+  const std::u32string bottom = PanelRow(kBottom);
+  ASSERT_TRUE(terminal.WaitUntil([&] { return CellText(terminal, 18, 28, 50) == bottom; }, After(kWait)))
+      << terminal.Dump();
+  EXPECT_EQ(CellText(terminal, 11, 28, 50), PanelRow(kTop));
+  EXPECT_EQ(CellText(terminal, 10, 1, 80), std::u32string(80, U'\u2592'));
+  // The code page from 0x80: C cedilla, u and e with diaeresis and acute.
+  EXPECT_NE(terminal.Output().find("\xC7\xFC\xE9"), std::string::npos);
+  // No UTF-8 frame or shade (U+2500 to U+25BF).
+  for (const char* lead : {"\xE2\x94", "\xE2\x95", "\xE2\x96"})
+    EXPECT_EQ(terminal.Output().find(lead), std::string::npos) << lead;
+  terminal.SendKey(TermKey::Enter);
+  terminal.SendKey(TermKey::Enter);
+  std::optional<ExitStatus> status = terminal.WaitForExit(After(kWait));
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->ExitedWith(0)) << status->Describe();
+#endif
+}
+
+// A locale named in the environment but not installed here: the C library
+// falls back to ASCII, but the name says the terminal shows UTF-8.
+TEST(ScreenTerminalE2E, AUtf8LocaleThatIsNotInstalledStillGetsTheGlyphs) {
+  platform::TextScreen model;
+  DrawProbeStage(model, 0);
+  ProgramOptions options = ProbeMode("render");
+  options.env = {{"LC_ALL", "xx_XX.UTF-8"}};
+  PtySession terminal(options);
+  ASSERT_TRUE(ShowsModel(terminal, model)) << Joined(Differences(terminal, model)) << terminal.Dump();
+  EXPECT_NE(terminal.Output().find("\u2554\u2550\u2550"), std::string::npos);
+}
+
+// A terminal type the screens cannot be shown on is refused before anything
+// is sent to the terminal: only the message comes out.
+struct RefusedTerminal {
+  const char* type;
+  const char* message;
+};
+
+class ScreenTerminalRefusedE2E : public ::testing::TestWithParam<RefusedTerminal> {};
+
+TEST_P(ScreenTerminalRefusedE2E, TerminalTypeIsRefusedWithAMessage) {
+  ProgramOptions options = ProbeMode("render");
+  options.env = {{"TERM", GetParam().type}, {"TERMINFO", TEST_TERMINFO}};
   PtySession terminal(options);
   std::optional<ExitStatus> status = terminal.WaitForExit(After(kWait));
   ASSERT_TRUE(status);
   EXPECT_TRUE(status->ExitedWith(1)) << status->Describe();
-  EXPECT_TRUE(terminal.ScreenContains("The terminal type \"no-such-terminal\" is not known")) << terminal.Dump();
+  EXPECT_EQ(terminal.Output(), std::string(GetParam().message) + "\r\n");
+  EXPECT_TRUE(terminal.ScreenContains(GetParam().message)) << terminal.Dump();
   ExpectRestored(terminal);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Screen, ScreenTerminalRefusedE2E,
+    ::testing::Values(
+        RefusedTerminal{"no-such-terminal", "The terminal type \"no-such-terminal\" is not known on this computer"},
+        RefusedTerminal{"dumb", "The terminal type \"dumb\" cannot place the cursor, which the screens need"},
+        RefusedTerminal{"tosk9-glass",
+                        "The terminal type \"tosk9-glass\" cannot place the cursor, which the screens need"}),
+    [](const ::testing::TestParamInfo<RefusedTerminal>& info) { return Identifier(info.param.type); });
 
 TEST(ScreenTerminalE2E, LargerTerminalShowsTheScreenInItsTopLeftCorner) {
   platform::TextScreen model;

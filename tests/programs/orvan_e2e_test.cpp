@@ -16,6 +16,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/testing/temp_dir.h"
@@ -78,15 +79,34 @@ enum class Ending {
 const char* Name(Ending ending) { return ending == Ending::ExitKey ? "ExitKey" : "TerminalClosed"; }
 void PrintTo(Ending ending, std::ostream* out) { *out << Name(ending); }
 
-class OrvanEndToEnd : public ::testing::TestWithParam<Ending> {
+// ORVAN in a pseudo-terminal, in a fresh working folder.
+class OrvanSession : public ::testing::Test {
  protected:
-  OrvanEndToEnd() : work(dir.File("work")) { std::filesystem::create_directory(work); }
+  OrvanSession() : work(dir.File("work")) { std::filesystem::create_directory(work); }
 
-  void StartProgram(const std::vector<int>& ignoredSignals = {}) {
+  void StartProgram(const std::vector<int>& ignoredSignals = {},
+                    const std::vector<std::pair<std::string, std::string>>& env = {}) {
     ProgramOptions options{{ORVAN_PATH}, {{"TOSK9_PRINTER", dir.File("printer.txt")}}, {}, work};
     options.ignoredSignals = ignoredSignals;
+    options.env.insert(options.env.end(), env.begin(), env.end());
     program = std::make_unique<PtySession>(options);
   }
+  void AwaitText(const std::string& text) {
+    ASSERT_TRUE(program->WaitForText(text, After(kWait))) << text << "\n" << program->Dump();
+  }
+  bool AwaitRow(int row, const std::string& text) {
+    return program->WaitUntil([&] { return program->RowText(row).find(text) != std::string::npos; },
+                              After(kWait));
+  }
+  std::string Read(const std::string& name) const { return platform::testing::ReadFileBytes(work + "/" + name); }
+
+  platform::testing::TempDir dir;
+  std::string work;
+  std::unique_ptr<PtySession> program;
+};
+
+class OrvanEndToEnd : public OrvanSession, public ::testing::WithParamInterface<Ending> {
+ protected:
   // Ends the session as the test's parameter says and checks how it ended.
   void EndSession() {
     if (GetParam() == Ending::ExitKey) {
@@ -101,18 +121,6 @@ class OrvanEndToEnd : public ::testing::TestWithParam<Ending> {
     ASSERT_TRUE(status.has_value()) << "still running a second after the terminal closed";
     EXPECT_TRUE(status->KilledBy(SIGHUP)) << status->Describe();
   }
-  void AwaitText(const std::string& text) {
-    ASSERT_TRUE(program->WaitForText(text, After(kWait))) << text << "\n" << program->Dump();
-  }
-  bool AwaitRow(int row, const std::string& text) {
-    return program->WaitUntil([&] { return program->RowText(row).find(text) != std::string::npos; },
-                              After(kWait));
-  }
-  std::string Read(const std::string& name) const { return platform::testing::ReadFileBytes(work + "/" + name); }
-
-  platform::testing::TempDir dir;
-  std::string work;
-  std::unique_ptr<PtySession> program;
 };
 
 // The result files are whole whichever way the session ends: also when the
@@ -211,6 +219,42 @@ TEST_P(OrvanEndToEnd, SettingsFilesAndGoEvaluateADataFileIntoTheResultFiles) {
 
 INSTANTIATE_TEST_SUITE_P(Orvan, OrvanEndToEnd, ::testing::Values(Ending::ExitKey, Ending::TerminalClosed),
                          [](const ::testing::TestParamInfo<Ending>& info) { return std::string(Name(info.param)); });
+
+// Under an ASCII locale nothing but ASCII reaches the terminal: the settings
+// panel is drawn with the terminal's line-drawing set (single lines for the
+// double frame, the checker board for the shade).
+TEST_F(OrvanSession, UnderAnAsciiLocaleOnlyAsciiReachesTheTerminal) {
+  platform::testing::WriteFileBytes(work + "/PAFA.SAV", ParamFactorFile());
+  StartProgram({}, {{"LC_ALL", "C"}, {"TERM", "screen"}});
+  ASSERT_TRUE(AwaitRow(25, "Help")) << program->Dump();
+  ASSERT_TRUE(program->WaitUntil([&] { return program->Cell(19, 50).ch == U'\u2518'; }, After(kWait)))
+      << program->Dump();
+  EXPECT_EQ(program->Cell(5, 28).ch, U'\u250C');
+  EXPECT_EQ(program->Cell(5, 29).ch, U'\u2500');
+  EXPECT_EQ(program->Cell(5, 50).ch, U'\u2510');
+  EXPECT_EQ(program->Cell(6, 28).ch, U'\u2502');
+  EXPECT_EQ(program->Cell(9, 28).ch, U'\u251C');
+  EXPECT_EQ(program->Cell(9, 29).ch, U'\u2500');
+  EXPECT_EQ(program->Cell(9, 50).ch, U'\u2524');
+  EXPECT_EQ(program->Cell(19, 28).ch, U'\u2514');
+  EXPECT_EQ(program->Cell(3, 1).ch, U'\u2592');
+
+  program->SendKey(TermKey::F10);
+  const std::optional<ExitStatus> status = program->WaitForExit(After(kWait));
+  ASSERT_TRUE(status.has_value()) << program->Dump();
+  EXPECT_TRUE(status->ExitedWith(0)) << status->Describe();
+  EXPECT_EQ(FirstNonAscii(program->Output()), "");
+}
+
+// A terminal that cannot place the cursor is refused before the screen is
+// taken: the message alone, and a status that is not 0.
+TEST_F(OrvanSession, ADumbTerminalIsRefusedAtStart) {
+  StartProgram({}, {{"TERM", "dumb"}});
+  const std::optional<ExitStatus> status = program->WaitForExit(After(kWait));
+  ASSERT_TRUE(status.has_value()) << program->Dump();
+  EXPECT_TRUE(status->ExitedWith(2)) << status->Describe();
+  EXPECT_EQ(program->Output(), "The terminal type \"dumb\" cannot place the cursor, which the screens need\r\n");
+}
 
 }  // namespace
 }  // namespace e2e
