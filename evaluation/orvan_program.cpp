@@ -60,10 +60,13 @@ void OrvanProgram::ShowPanel() {
   const int row = screen.CursorRow();
   const int column = screen.CursorColumn();
   panel_.Run(PanelMode::Show);
-  if (!notice_.empty()) {
+  // Result files refused stand in the way until others are opened.
+  const std::string& refusal = fileSelection_.OutputFilesProblem();
+  const std::string& notice = refusal.empty() ? notice_ : refusal;
+  if (!notice.empty()) {
     screen.Color(7, 0);
     screen.PutText(kNoticeRow, 1, std::string(platform::kScreenColumns, ' '));
-    screen.PutText(kNoticeRow, 1, notice_);
+    screen.PutText(kNoticeRow, 1, notice);
   }
   screen.Locate(row, column);
 }
@@ -277,7 +280,7 @@ bool OrvanProgram::EvaluateRecord() {
   runtime_.Step();
   resultsUnsynced_ = true;
   try {
-    scratchPad_.Write(record_.sheetLines);
+    files_.scratchPad.Write(record_.sheetLines);
   } catch (const platform::FileError& failure) {
     // The work file failed, not the input file.
     std::string problem = ScratchPadProblem();
@@ -304,7 +307,7 @@ void OrvanProgram::SyncResults() {
   try {
     files_.resultFile.Sync();
     files_.sheetsFile.Sync();
-    scratchPad_.Sync();
+    files_.scratchPad.Sync();
     resultsUnsynced_ = false;
   } catch (const platform::FileError& failure) {
     // Kept unsynced: the next way out tries again.
@@ -464,7 +467,7 @@ void OrvanProgram::ExitEvaluation() {
 
 void OrvanProgram::CloseScratchPad() {
   try {
-    scratchPad_.Close();
+    files_.scratchPad.Close();
   } catch (const platform::FileError&) {
     // The sheet has gone to the result sheets file already; the next sheet
     // writes SCRATCH.PAD afresh.
