@@ -191,8 +191,8 @@ void AnisotropyProgram::AskDataFile() {
       if (writable == instrument_link::OutputFileCheck::InvalidPath) continue;
       if (writable != instrument_link::OutputFileCheck::Writable) break;
       if (OpenDataFile()) {
-        // Taken before the check, so that no other program's line comes
-        // behind it.
+        // Taken before the file is checked: no other program appends to it
+        // afterwards.
         writable = instrument_link::LockDataFile(runtime_, dataFileName_, dataFileLock_);
         if (writable != instrument_link::OutputFileCheck::Writable) {
           dataFile_ = platform::TextFile();

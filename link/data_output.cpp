@@ -56,8 +56,8 @@ std::optional<std::int64_t> StoreRecord(platform::Runtime& runtime, platform::Re
     if (!file.IsOpen()) file = platform::RecordFile(file.Path(), recordLength);
     Place place = PlaceOf(file, recordNumber, record);
     if (place == Place::Taken) {
-      // Only a file that grew past the place is gone on with: the count
-      // must lie behind it.
+      // A count that does not reach the place means records of the run
+      // are gone: nothing is written then.
       const std::optional<std::int64_t> stored = countRecords(file);
       if (stored && *stored >= recordNumber) {
         // The last of them may be this very record, stored by an attempt

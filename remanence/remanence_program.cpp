@@ -263,8 +263,8 @@ void RemanenceProgram::AskOutputFile() {
         instrument_link::RefusePath(runtime_);
         continue;
       }
-      // Taken before the count, so that no other program's record comes
-      // behind it.
+      // Taken before the records are counted: no other program stores one
+      // behind them afterwards.
       check = instrument_link::LockDataFile(runtime_, outputFileName_, dataFileLock_);
       if (check != instrument_link::OutputFileCheck::Writable) {
         dataFile_.Close();
