@@ -189,26 +189,38 @@ void AnisotropyProgram::AskDataFile() {
       dataFileName_ = outputPath_ + localityName_ + kDataFileExtension;
       writable = instrument_link::CheckOutputFile(runtime_, outputPath_, dataFileName_);
       if (writable == instrument_link::OutputFileCheck::InvalidPath) continue;
-      if (writable == instrument_link::OutputFileCheck::Unwritable) break;
+      if (writable != instrument_link::OutputFileCheck::Writable) break;
       if (OpenDataFile()) {
+        // Taken before the file is checked: no other program appends to it
+        // afterwards.
+        writable = instrument_link::LockDataFile(runtime_, dataFileName_, dataFileLock_);
+        if (writable != instrument_link::OutputFileCheck::Writable) {
+          dataFile_ = platform::TextFile();
+          break;
+        }
         try {
           check = CheckAnisotropyDataFile(dataFileName_, design_);
           break;
         } catch (const platform::FileError&) {
-          dataFile_ = platform::TextFile();
+          LetGoOfDataFile();
         }
       }
       instrument_link::RefusePath(runtime_);
     }
-    if (writable == instrument_link::OutputFileCheck::Unwritable) continue;
+    if (writable != instrument_link::OutputFileCheck::Writable) continue;
     if (check.status == DataFileStatus::Appendable) return;
-    dataFile_ = platform::TextFile();
+    LetGoOfDataFile();
     for (const std::string& line : DataFileRefusalLines(check, design_, dataFileName_)) {
       screen.PrintLine(line);
     }
     runtime_.Beep();
     screen.PrintLine();
   }
+}
+
+void AnisotropyProgram::LetGoOfDataFile() {
+  dataFile_ = platform::TextFile();
+  dataFileLock_.Release();
 }
 
 bool AnisotropyProgram::OpenDataFile() {

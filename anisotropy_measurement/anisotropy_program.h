@@ -11,6 +11,7 @@
 #include "link/console_state.h"
 #include "link/instrument_console.h"
 #include "link/line_handler.h"
+#include "platform/file_lock.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 #include "reduction/mean_precision.h"
@@ -81,6 +82,9 @@ class AnisotropyProgram {
  private:
   void AskDataFile();
   bool OpenDataFile();
+  // The start-up closes the data file and lets go of its lock: another
+  // file is chosen.
+  void LetGoOfDataFile();
   bool EnterSpecimen();
   void ShowHeader();
   void StartAutoHolder();
@@ -105,6 +109,9 @@ class AnisotropyProgram {
   std::string localityName_;
   std::string outputPath_;
   std::string dataFileName_;
+  // Held from the choice of the data file to the end of the run: one
+  // program writes it.
+  platform::FileLock dataFileLock_;
   platform::TextFile dataFile_;
 
   // The specimen and its magnetization positions.

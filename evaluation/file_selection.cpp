@@ -139,16 +139,29 @@ void FileSelection::OpenInputFile() {
   runtime_.Screen().Palette(kInputBarAttribute, 0);
   flags_.inputReady = true;
   workFolderProblem_ = ScratchPadProblem();
+  if (!workFolderProblem_.empty()) return;
+  try {
+    files_.scratchPad.Claim();
+  } catch (const platform::FileError& refusal) {
+    workFolderProblem_ = refusal.what();
+  }
+}
+
+void FileSelection::CloseOutputFiles() {
+  files_.resultFile.Close();
+  files_.sheetsFile = platform::TextFile();
+  files_.resultLock.Release();
+  files_.sheetsLock.Release();
 }
 
 void FileSelection::OpenOutputFiles() {
   platform::TextScreen& screen = runtime_.Screen();
   flags_.outputPathError = false;
   flags_.openingInput = false;
+  outputFilesProblem_.clear();
   const std::string resultName = settings_.outputBaseName + std::string(kResultFileExtension);
   const std::string sheetsName = settings_.outputBaseName + std::string(kResultSheetFileExtension);
-  files_.resultFile.Close();
-  files_.sheetsFile = platform::TextFile();
+  CloseOutputFiles();
   std::int64_t resultLength = 0;
   TensorResultHeader header;
   try {
@@ -159,11 +172,16 @@ void FileSelection::OpenOutputFiles() {
     // them once per run, not per record.
     files_.resultFile = platform::RecordFile(resultName, kResultRecordLength, platform::RecordFile::SyncPolicy::OnSync);
     files_.sheetsFile = platform::TextFile(sheetsName, platform::TextFile::Mode::Append);
+    files_.resultLock = platform::FileLock(files_.resultFile.Path());
+    files_.sheetsLock = platform::FileLock(files_.sheetsFile.Path());
     resultLength = files_.resultFile.Length();
     if (resultLength > 0) header = DecodeTensorResultHeader(files_.resultFile.Read(1));
+  } catch (const platform::FileLockError& refusal) {
+    CloseOutputFiles();
+    outputFilesProblem_ = refusal.what();
+    FileError();
   } catch (const platform::FileError&) {
-    files_.resultFile.Close();
-    files_.sheetsFile = platform::TextFile();
+    CloseOutputFiles();
     FileError();
   }
 

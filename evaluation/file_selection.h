@@ -12,7 +12,9 @@
 #include "evaluation/anisotropy_data_input.h"
 #include "evaluation/evaluation_control.h"
 #include "evaluation/evaluation_settings.h"
+#include "evaluation/result_sheet.h"
 #include "numerics/screen_sound.h"
+#include "platform/file_lock.h"
 #include "platform/files.h"
 
 namespace platform {
@@ -62,12 +64,16 @@ inline constexpr int kDialogTitleRow = 10;
 inline constexpr int kHintColumn = 38;
 inline constexpr int kCurrentPathColumn = 16;
 
-// The files the program holds open.
+// The files the program holds open. The files it writes are held locked
+// while they are open: one program writes them.
 struct EvaluationFiles {
   AnisotropyDataReader reader;     // the input file
   std::string inputFileName;       // inputBaseName + ".DAT"
+  platform::FileLock resultLock;
+  platform::FileLock sheetsLock;
   platform::RecordFile resultFile; // .QRV, 64-byte records
   platform::TextFile sheetsFile;   // .ASA, appending
+  ScratchPad scratchPad;           // the sheet of the last record
   // The 62 bytes behind the record count in record 1 of the last non-empty
   // result file opened in the run (62 zero bytes until then).
   std::string resultHeaderText = std::string(62, '\0');
@@ -106,11 +112,15 @@ class FileSelection {
   void OutputFileDialog();
   // Open the files the base names name; a failure throws ResumeAtMenu
   // after the error report. Once the input file is open, the working folder
-  // is tried for the scratch sheet that every record writes: what stands in
-  // the way is in WorkFolderProblem() (empty when nothing does).
+  // is tried for the scratch sheet that every record writes, and the sheet
+  // claimed: what stands in the way (another program holding it, too) is
+  // in WorkFolderProblem() (empty when nothing does). Result files that
+  // another program holds are a failed opening, and who holds them is in
+  // OutputFilesProblem() until the result files are opened again.
   void OpenInputFile();
   const std::string& WorkFolderProblem() const { return workFolderProblem_; }
   void OpenOutputFiles();
+  const std::string& OutputFilesProblem() const { return outputFilesProblem_; }
 
   // Writes text into a title bar (centred, 39 characters) in its attribute
   // on grey, keeping the cursor of the text window where it was.
@@ -120,6 +130,8 @@ class FileSelection {
 
  private:
   std::string AskBaseName(std::string_view title, int barColumn);
+  // Closes the result files and lets go of their locks.
+  void CloseOutputFiles();
   [[noreturn]] void FileError();
 
   platform::Runtime& runtime_;
@@ -129,6 +141,7 @@ class FileSelection {
   numerics::HeaderModeMemory& headerMemory_;
   std::function<void()> saveSettings_;
   std::string workFolderProblem_;
+  std::string outputFilesProblem_;
 };
 
 }  // namespace evaluation

@@ -61,10 +61,13 @@ void OrvanProgram::ShowPanel() {
   const int row = screen.CursorRow();
   const int column = screen.CursorColumn();
   panel_.Run(PanelMode::Show);
-  if (!notice_.empty()) {
+  // Result files refused stand in the way until others are opened.
+  const std::string& refusal = fileSelection_.OutputFilesProblem();
+  const std::string& notice = refusal.empty() ? notice_ : refusal;
+  if (!notice.empty()) {
     screen.Color(7, 0);
     screen.PutText(kNoticeRow, 1, std::string(platform::kScreenColumns, ' '));
-    screen.PutText(kNoticeRow, 1, notice_);
+    screen.PutText(kNoticeRow, 1, notice);
   }
   screen.Locate(row, column);
 }
@@ -282,7 +285,7 @@ bool OrvanProgram::EvaluateRecord() {
   // again, whatever else the operator does first (but choose another input
   // file).
   try {
-    scratchPad_.Write(record_.sheetLines);
+    files_.scratchPad.Write(record_.sheetLines);
   } catch (const platform::FileError& failure) {
     heldRecord_ = record_.record;
     throw SpecimenNotStored(NotStoredMessage(record_.record.specimenName, kScratchPadName,
@@ -312,7 +315,7 @@ void OrvanProgram::SyncResults() {
   try {
     files_.resultFile.Sync();
     files_.sheetsFile.Sync();
-    scratchPad_.Sync();
+    files_.scratchPad.Sync();
     resultsUnsynced_ = false;
   } catch (const platform::FileError& failure) {
     // Kept unsynced: the next way out tries again.
@@ -473,7 +476,7 @@ void OrvanProgram::ExitEvaluation() {
 
 void OrvanProgram::CloseScratchPad() {
   try {
-    scratchPad_.Close();
+    files_.scratchPad.Close();
   } catch (const platform::FileError&) {
     // The sheet has gone to the result sheets file already; the next sheet
     // writes SCRATCH.PAD afresh.

@@ -130,7 +130,6 @@ class OrvanProgram {
   numerics::FactorSelection factors_;
   int valueCount_ = 18;
   RecordEvaluation record_;
-  ScratchPad scratchPad_;
   GeoFileCache geoFile_;
   // Written to the result files or SCRATCH.PAD since the last sync.
   bool resultsUnsynced_ = false;

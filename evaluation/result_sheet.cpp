@@ -312,7 +312,23 @@ std::string SheetText(const std::vector<std::string>& lines) {
   return text;
 }
 
+void ScratchPad::Claim() {
+  if (lock_.IsHeld()) return;
+  // A lock is taken on a file: a missing one is made as the first sheet
+  // would make it, and kept open for it.
+  if (!file_.IsOpen() && !platform::FileExists(path_)) {
+    file_ = platform::TextFile(path_, platform::TextFile::Mode::Write);
+  }
+  try {
+    lock_ = platform::FileLock(path_);
+  } catch (const platform::FileError&) {
+    file_ = platform::TextFile();
+    throw;
+  }
+}
+
 void ScratchPad::Write(const std::vector<std::string>& lines) {
+  Claim();
   if (!file_.IsOpen()) file_ = platform::TextFile(path_, platform::TextFile::Mode::Write);
   file_.Rewrite(SheetText(lines));
 }

@@ -46,6 +46,7 @@
 #include "evaluation/tensor_fit.h"
 #include "numerics/factor_selection.h"
 #include "numerics/orientation_params.h"
+#include "platform/file_lock.h"
 #include "platform/files.h"
 
 namespace evaluation {
@@ -149,19 +150,26 @@ std::string SheetText(const std::vector<std::string>& lines);
 // SCRATCH.PAD as a run holds it: every sheet replaces the one before, in
 // one go, so no step can come between. The file stays open from sheet to
 // sheet and reaches the disk at Sync() (the end of a run) or Close(); the
-// sheet can be computed again, so no record waits for the disk.
+// sheet can be computed again, so no record waits for the disk. There is
+// one per working folder: the program that writes it holds it locked until
+// it ends, and another program there cannot write it meanwhile.
 class ScratchPad {
  public:
   explicit ScratchPad(std::string path = std::string(kScratchPadName)) : path_(std::move(path)) {}
-  // Throws platform::FileError.
+  // Takes the file for this program until it ends, unless it holds it
+  // already; a missing file is made, empty. Throws platform::FileError (a
+  // platform::FileLockError when another program holds it).
+  void Claim();
+  // Claims the file first. Throws platform::FileError.
   void Write(const std::vector<std::string>& lines);
   void Sync();
   // Synced and closed (before another program may look at the file); the
-  // next Write opens it anew.
+  // lock stays, and the next Write opens the file anew.
   void Close();
 
  private:
   std::string path_;
+  platform::FileLock lock_;
   platform::TextFile file_;
 };
 

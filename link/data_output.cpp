@@ -24,12 +24,15 @@ void ShowRecordMessage(platform::Runtime& runtime, const char* message) {
 
 namespace {
 
-bool PlaceIsFree(platform::RecordFile& file, std::int64_t recordNumber, const std::string& record) {
+enum class Place { Free, Taken, Gone };
+
+Place PlaceOf(platform::RecordFile& file, std::int64_t recordNumber, const std::string& record) {
   const auto recordLength = static_cast<std::int64_t>(file.RecordLength());
-  if (file.Length() < (recordNumber - 1) * recordLength) return false;
+  if (file.Length() < (recordNumber - 1) * recordLength) return Place::Gone;
   const std::string stored = file.Read(recordNumber);
-  return stored == record ||
-         std::all_of(stored.begin(), stored.end(), [](char c) { return c == '\0'; });
+  const bool free = stored == record ||
+                    std::all_of(stored.begin(), stored.end(), [](char c) { return c == '\0'; });
+  return free ? Place::Free : Place::Taken;
 }
 
 // A missing or empty file counts as ending with one.
@@ -49,13 +52,27 @@ bool ResultsFinite(const reduction::MeanResults& results) {
   return true;
 }
 
-bool StoreRecord(platform::Runtime& runtime, platform::RecordFile& file, std::size_t recordLength,
-                 std::int64_t recordNumber, const std::string& record) {
+std::optional<std::int64_t> StoreRecord(platform::Runtime& runtime, platform::RecordFile& file,
+                                        std::size_t recordLength, std::int64_t recordNumber,
+                                        const std::string& record,
+                                        const RecordCounter& countRecords) {
   try {
     if (!file.IsOpen()) file = platform::RecordFile(file.Path(), recordLength);
-    if (!PlaceIsFree(file, recordNumber, record)) {
+    Place place = PlaceOf(file, recordNumber, record);
+    if (place == Place::Taken) {
+      // A count that does not reach the place means records of the run
+      // are gone: nothing is written then.
+      const std::optional<std::int64_t> stored = countRecords(file);
+      if (stored && *stored >= recordNumber) {
+        // The last of them may be this very record, stored by an attempt
+        // whose reopening failed.
+        recordNumber = file.Read(*stored) == record ? *stored : *stored + 1;
+        place = PlaceOf(file, recordNumber, record);
+      }
+    }
+    if (place != Place::Free) {
       ShowRecordMessage(runtime, kRecordNotStored);
-      return false;
+      return std::nullopt;
     }
     file.Write(recordNumber, record);
     const std::string path = file.Path();
@@ -63,9 +80,9 @@ bool StoreRecord(platform::Runtime& runtime, platform::RecordFile& file, std::si
     file = platform::RecordFile(path, recordLength);
   } catch (const platform::FileError&) {
     ShowRecordMessage(runtime, kRecordNotStored);
-    return false;
+    return std::nullopt;
   }
-  return true;
+  return recordNumber;
 }
 
 bool AppendDataLine(platform::Runtime& runtime, platform::TextFile& file, const std::string& path,

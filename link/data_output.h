@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,16 +29,28 @@ void ShowRecordMessage(platform::Runtime& runtime, const char* message);
 // is a finite number: a specimen with one that is not is never stored.
 bool ResultsFinite(const reduction::MeanResults& results);
 
+// The records of a file counted again when a record's place has been found
+// taken: how many are stored, when a record can go behind them without
+// writing over anything; nullopt when none can.
+using RecordCounter = std::function<std::optional<std::int64_t>(platform::RecordFile& file)>;
+
 // Stores record as record recordNumber of the file of records of
 // recordLength bytes, whole and on the disk, then closes the file and opens
 // it again, so that a disk that went away shows before the next specimen is
-// measured; the file is opened first when it is closed. Nothing is written
-// when the record's place is no longer free: the file must reach the
-// records before it, and hold there nothing but NUL bytes or this very
-// record (stored by an attempt whose reopening failed). On failure
-// "## Record not stored !" is shown with a beep and false is returned.
-bool StoreRecord(platform::Runtime& runtime, platform::RecordFile& file, std::size_t recordLength,
-                 std::int64_t recordNumber, const std::string& record);
+// measured; the file is opened first when it is closed. The place is free
+// when it holds nothing but NUL bytes or this very record (stored by an
+// attempt whose reopening failed). When another record is there (a writer
+// that took no lock stored it meanwhile), the records are counted again
+// with countRecords and the record goes behind them, so that this and every
+// later record is stored. Nothing is written when they cannot be counted
+// so, or when the file no longer reaches the records before the place (it
+// was cut short or replaced). Returns the number the record was stored as;
+// on failure "## Record not stored !" is shown with a beep and nullopt is
+// returned.
+std::optional<std::int64_t> StoreRecord(platform::Runtime& runtime, platform::RecordFile& file,
+                                        std::size_t recordLength, std::int64_t recordNumber,
+                                        const std::string& record,
+                                        const RecordCounter& countRecords);
 
 // Appends line (its CR LF included) to the data file at path, whole and on
 // the disk, or not at all: a line that cannot be written whole leaves the

@@ -121,6 +121,21 @@ std::string AskOutputPath(platform::Runtime& runtime, std::string_view prompt) {
   return path;
 }
 
+namespace {
+
+// In front of the file name in the lines that tell what becomes of a file.
+const std::string kFileLineHead = "=> FILE               ";
+
+// The refusal's lines, a beep and an empty line.
+void RefuseFile(platform::Runtime& runtime, const std::vector<std::string>& lines) {
+  platform::TextScreen& screen = runtime.Screen();
+  for (const std::string& line : lines) screen.PrintLine(line);
+  runtime.Beep();
+  screen.PrintLine();
+}
+
+}  // namespace
+
 void RefusePath(platform::Runtime& runtime) {
   runtime.Screen().PrintLine(kInvalidPath);
   runtime.Beep();
@@ -134,15 +149,32 @@ OutputFileCheck CheckOutputFile(platform::Runtime& runtime, const std::string& o
   }
   const std::optional<std::string> reason = platform::WhyNotWritable(fileName);
   if (!reason) return OutputFileCheck::Writable;
-  platform::TextScreen& screen = runtime.Screen();
-  for (const std::string& line : UnwritableLines(fileName, *reason)) screen.PrintLine(line);
-  runtime.Beep();
-  screen.PrintLine();
+  RefuseFile(runtime, UnwritableLines(fileName, *reason));
   return OutputFileCheck::Unwritable;
 }
 
+OutputFileCheck LockDataFile(platform::Runtime& runtime, const std::string& fileName,
+                             platform::FileLock& lock) {
+  lock.Release();
+  try {
+    lock = platform::FileLock(fileName);
+    return OutputFileCheck::Writable;
+  } catch (const platform::FileLockError& refusal) {
+    if (refusal.InUse()) {
+      RefuseFile(runtime, InUseLines(fileName, refusal.LockReason()));
+      return OutputFileCheck::InUse;
+    }
+    RefuseFile(runtime, UnwritableLines(fileName, refusal.LockReason()));
+    return OutputFileCheck::Unwritable;
+  }
+}
+
 std::vector<std::string> UnwritableLines(const std::string& fileName, const std::string& reason) {
-  return {"=> FILE               " + fileName + " cannot be written !", "   " + reason + "."};
+  return {kFileLineHead + fileName + " cannot be written !", "   " + reason + "."};
+}
+
+std::vector<std::string> InUseLines(const std::string& fileName, const std::string& reason) {
+  return {kFileLineHead + fileName + " is in use by another program !", "   " + reason + "."};
 }
 
 }  // namespace instrument_link

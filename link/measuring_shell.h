@@ -8,6 +8,7 @@
 #include "common/records.h"
 #include "link/console_state.h"
 #include "link/instrument_console.h"
+#include "platform/file_lock.h"
 #include "platform/runtime.h"
 #include "reduction/measurement_screen.h"
 
@@ -90,11 +91,25 @@ enum class OutputFileCheck {
   // and the name is asked again, so that nothing is measured for a file
   // that cannot take it.
   Unwritable,
+  // Another program holds the file (LockDataFile): the dialogue says so
+  // with who holds it and a beep, and the name is asked again.
+  InUse,
 };
 OutputFileCheck CheckOutputFile(platform::Runtime& runtime, const std::string& outputPath,
                                 const std::string& fileName);
 
+// Takes the data file fileName, opened by the start-up, for this program
+// until it lets it go or ends, as the serial port is taken: one program
+// writes a data file. Writable when lock now holds it; InUse when another
+// program holds it, and Unwritable when it cannot be locked at all, each
+// told as CheckOutputFile tells its refusals. Any lock held before is let
+// go first.
+OutputFileCheck LockDataFile(platform::Runtime& runtime, const std::string& fileName,
+                             platform::FileLock& lock);
+
 // The lines that tell the operator why the file is not written to.
 std::vector<std::string> UnwritableLines(const std::string& fileName, const std::string& reason);
+// The lines that tell the operator that another program holds the file.
+std::vector<std::string> InUseLines(const std::string& fileName, const std::string& reason);
 
 }  // namespace instrument_link

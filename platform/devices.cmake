@@ -6,6 +6,7 @@ list(APPEND PLATFORM_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/printer.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/speaker.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/files.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/file_lock.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/process.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/real_machine.cpp
 )

@@ -15,22 +15,24 @@ bool AllNul(std::string_view bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == '\0'; });
 }
 
-}  // namespace
-
-RecordCount CountRemanenceRecords(platform::RecordFile& file) {
+// The count of CountRemanenceRecords, looking at records 1 to limit for the
+// first one with an empty name field (limit 0: as many as the file holds).
+RecordCount CountRecords(platform::RecordFile& file, int limit) {
   const auto recordLength = static_cast<std::int64_t>(kRemanenceRecordLength);
   const std::int64_t length = file.Length();
   if (length % recordLength != 0) return {RecordCountStatus::PartialRecord, 0};
   const std::int64_t storedRecords = length / recordLength;
+  // The record behind the last one reads as NUL bytes.
+  if (limit == 0) limit = static_cast<int>(storedRecords + 1);
 
   int firstEmpty = 0;
-  for (int r = 1; r <= maxRemanenceRecords; ++r) {
+  for (int r = 1; r <= limit; ++r) {
     if (AllNul(file.Read(r).substr(0, kNameFieldLength))) {
       firstEmpty = r;
       break;
     }
   }
-  if (firstEmpty == 0) return {RecordCountStatus::Full, maxRemanenceRecords};
+  if (firstEmpty == 0) return {RecordCountStatus::Full, limit};
 
   // The run writes from the first empty record on: everything there must be
   // NUL bytes, or a stored record would be written over.
@@ -39,6 +41,18 @@ RecordCount CountRemanenceRecords(platform::RecordFile& file) {
     if (!AllNul(file.Read(r))) return {RecordCountStatus::DataBehindEnd, appendable.recordCount};
   }
   return appendable;
+}
+
+}  // namespace
+
+RecordCount CountRemanenceRecords(platform::RecordFile& file) {
+  return CountRecords(file, maxRemanenceRecords);
+}
+
+std::optional<std::int64_t> RecountRemanenceRecords(platform::RecordFile& file) {
+  const RecordCount count = CountRecords(file, 0);
+  if (count.status != RecordCountStatus::Appendable) return std::nullopt;
+  return count.recordCount;
 }
 
 std::vector<std::string> RefusalLines(const RecordCount& count, const std::string& outputFileName) {

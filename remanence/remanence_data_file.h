@@ -3,6 +3,8 @@
 // The remanence data file (.MKA) as the start-up finds it: how many
 // specimens it already holds, and whether the run may append to it.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +46,13 @@ struct RecordCount {
 // new record can go behind them without writing over anything. Throws
 // platform::FileError when the file cannot be read.
 RecordCount CountRemanenceRecords(platform::RecordFile& file);
+
+// The records of the open file counted again while the run writes to it (a
+// record's place was found taken by another writer): as the start-up counts
+// them, but without its limit, since the run appends without one. nullopt
+// when a record cannot go behind them without writing over something.
+// Throws platform::FileError when the file cannot be read.
+std::optional<std::int64_t> RecountRemanenceRecords(platform::RecordFile& file);
 
 // The lines that tell the operator why a file is not appended to
 // (PartialRecord and DataBehindEnd); empty for the other outcomes.

@@ -258,29 +258,36 @@ void RemanenceProgram::AskOutputFile() {
       outputFileName_ = outputPath_ + outputName_ + kRemanenceFileExtension;
       check = instrument_link::CheckOutputFile(runtime_, outputPath_, outputFileName_);
       if (check == instrument_link::OutputFileCheck::InvalidPath) continue;
-      if (check == instrument_link::OutputFileCheck::Unwritable) break;
+      if (check != instrument_link::OutputFileCheck::Writable) break;
       if (!OpenOutputFile()) {
         instrument_link::RefusePath(runtime_);
         continue;
       }
+      // Taken before the records are counted: no other program stores one
+      // behind them afterwards.
+      check = instrument_link::LockDataFile(runtime_, outputFileName_, dataFileLock_);
+      if (check != instrument_link::OutputFileCheck::Writable) {
+        dataFile_.Close();
+        break;
+      }
       try {
         count = CountRemanenceRecords(dataFile_);
       } catch (const platform::FileError&) {
-        dataFile_.Close();
+        LetGoOfOutputFile();
         instrument_link::RefusePath(runtime_);
         continue;
       }
       break;
     }
-    if (check == instrument_link::OutputFileCheck::Unwritable) continue;
+    if (check != instrument_link::OutputFileCheck::Writable) continue;
     if (count.status == RecordCountStatus::Full) {
       screen.PrintLine(kDiskErrorLine);
-      dataFile_.Close();
+      LetGoOfOutputFile();
       throw platform::ProgramEnd{instrument_link::kFatalExitCode};
     }
     if (count.status != RecordCountStatus::Appendable) {
       // Nothing stored is ever written over: the operator chooses another file.
-      dataFile_.Close();
+      LetGoOfOutputFile();
       for (const std::string& line : RefusalLines(count, outputFileName_)) screen.PrintLine(line);
       runtime_.Beep();
       screen.PrintLine();
@@ -299,10 +306,15 @@ void RemanenceProgram::AskOutputFile() {
       if (answer == 'Y' || answer == 'y') return;
       if (answer == 'N' || answer == 'n') break;
     }
-    dataFile_.Close();
+    LetGoOfOutputFile();
     screen.PrintLine();
     screen.PrintLine();
   }
+}
+
+void RemanenceProgram::LetGoOfOutputFile() {
+  dataFile_.Close();
+  dataFileLock_.Release();
 }
 
 bool RemanenceProgram::OpenOutputFile() {

@@ -8,6 +8,7 @@
 #include "link/console_state.h"
 #include "link/instrument_console.h"
 #include "link/measurement_menu.h"
+#include "platform/file_lock.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 #include "reduction/directions.h"
@@ -64,6 +65,9 @@ class RemanenceProgram {
   void AskHolderAndShape();
   void AskOutputFile();
   bool OpenOutputFile();
+  // The start-up closes the data file and lets go of its lock: another
+  // file is chosen.
+  void LetGoOfOutputFile();
   void ShowReadyLine(const std::string& fileName, const std::string& what);
   void ShowPositionLine(int position);
   void ComputeMeanAndPrecision();
@@ -85,6 +89,9 @@ class RemanenceProgram {
   std::string outputName_;
   std::string outputPath_;
   std::string outputFileName_;
+  // Held from the choice of the data file to the end of the run: one
+  // program writes it.
+  platform::FileLock dataFileLock_;
   platform::RecordFile dataFile_;
   int recordCount_ = 0;
   InputWayChoice inputWay_;

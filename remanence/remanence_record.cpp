@@ -74,11 +74,10 @@ bool WriteRemanenceRecord(platform::Runtime& runtime, platform::RecordFile& file
     ShowRecordMessage(runtime, kValueTooWide);
     return false;
   }
-  const int recordNumber = recordCount + 1;
-  if (!instrument_link::StoreRecord(runtime, file, kRemanenceRecordLength, recordNumber, *record)) {
-    return false;
-  }
-  recordCount = recordNumber;
+  const std::optional<std::int64_t> stored = instrument_link::StoreRecord(
+      runtime, file, kRemanenceRecordLength, recordCount + 1, *record, RecountRemanenceRecords);
+  if (!stored) return false;
+  recordCount = static_cast<int>(*stored);
   return true;
 }
 

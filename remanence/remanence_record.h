@@ -75,12 +75,16 @@ std::optional<std::string> RemanenceRecord(const RemanenceRecordFields& fields);
 // Stores the specimen's record as record recordCount + 1 of the open data
 // file, then closes the file and opens it again, so that the record is on
 // the disk before the next specimen is measured; only then is recordCount
-// raised by one. When the record cannot be made or written, the file not
-// opened again, or the record's place in the file is no longer free, a
-// message goes to row 1, column 52 with a beep, the cursor stays where it
-// was, recordCount is unchanged and false is returned; a record that could
-// not be written whole leaves the file as it was, and the next call tries
-// the same record number again (opening the file first if it is closed).
+// raised to the record's number. When another writer has stored records
+// there meanwhile, they are counted again and the record goes behind them
+// (so recordCount may grow by more than one). When the record cannot be
+// made or written, the file not opened again, or the records cannot be
+// counted again so (the file was cut short, or a record cannot go behind
+// them without writing over something), a message goes to row 1, column 52
+// with a beep, the cursor stays where it was, recordCount is unchanged and
+// false is returned; a record that could not be written whole leaves the
+// file as it was, and the next call tries the same record number again
+// (opening the file first if it is closed).
 bool WriteRemanenceRecord(platform::Runtime& runtime, platform::RecordFile& file,
                           const RemanenceRecordFields& fields, int& recordCount);
 

@@ -7,14 +7,17 @@
 #include "anisotropy_measurement/anisotropy_program.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/file_lock.h"
 #include "platform/testing/fake_machine.h"
 #include "platform/testing/faulty_disk.h"
 #include "platform/testing/session.h"
@@ -844,6 +847,30 @@ TEST_F(Vird9xStartUp, AFolderThatTakesNoWritingIsRefusedWithItsReasonAndTheLocal
   EXPECT_EQ(session->m.speaker.Beeps(), 1);
   EXPECT_EQ(session->program.DataFileName(), "LOC.DAT");
   EXPECT_FALSE(std::filesystem::exists(dir.File("RO/LOC.DAT")));
+}
+
+TEST_F(Vird9xStartUp, AFileThatAnotherProgramHoldsIsRefusedWithItsHolderAndTheLocalityAskedAgain) {
+  platform::testing::TempDir dir;
+  const std::string stored = AnisotropyDataRecord("Q1", 0, 0, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
+  dir.Write("LOC.DAT", stored);
+  std::optional<platform::FileLock> other(std::in_place, dir.File("LOC.DAT"));
+  Run("nD\rLOC\r" + dir.Path() + "\rLOC\r\r ");
+  // The folder's name is long: the line runs on to the next row.
+  const std::string refusal = "=> FILE               " + dir.Path() + "\\LOC.DAT is in use by another program !";
+  EXPECT_TRUE(session->ScreenShows(refusal.substr(0, 80)));
+  EXPECT_TRUE(session->ScreenShows(refusal.substr(80)));
+  EXPECT_TRUE(session->ScreenShows("   Locked by process " + std::to_string(getpid()) + " ("));
+  EXPECT_EQ(Count("Enter name of LOCALITY"), 2);
+  EXPECT_EQ(Count("Invalid path !"), 0);
+  EXPECT_EQ(session->m.speaker.Beeps(), 1);
+  EXPECT_EQ(session->program.DataFileName(), "LOC.DAT");
+  EXPECT_EQ(dir.Read("LOC.DAT"), stored);
+
+  // The file chosen then is the program's until it ends; the refused one
+  // was let go.
+  EXPECT_THROW(platform::FileLock(session->dir.File("LOC.DAT")), platform::FileLockError);
+  other.reset();
+  EXPECT_NO_THROW(platform::FileLock(dir.File("LOC.DAT")));
 }
 
 TEST_F(Vird9xStartUp, LocalityNamesThatCannotNameAFileAreAskedAgain) {

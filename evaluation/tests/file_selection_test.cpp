@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "evaluation/result_storage.h"
+#include "platform/file_lock.h"
 #include "platform/testing/fake_machine.h"
 #include "platform/testing/temp_dir.h"
 
@@ -187,6 +191,64 @@ TEST_F(FileSelectionTest, OutputDialogAsksInTheSameWayForTheResultFiles) {
   EXPECT_EQ(settings.outputBaseName, platform::CurrentDirectory() + "/RES");
   EXPECT_TRUE(flags.outputReady);
   EXPECT_TRUE(std::filesystem::exists(dir.File("RES.QRV")));
+}
+
+// A second program with the same result files, in the same working folder:
+// the input file is shared (it is only read); the scratch sheet and the
+// result files are refused with who holds them, the result files as a
+// failed opening. Each program can open its own files again, and files let
+// go of can be taken.
+TEST_F(FileSelectionTest, ResultFilesAndScratchSheetAnotherProgramHoldsAreRefusedWithTheirHolder) {
+  dir.Write("SITE.DAT", "A,1,2\r\n");
+  settings.inputBaseName = "SITE";
+  settings.outputBaseName = "RES";
+  selection.OpenInputFile();
+  selection.OpenOutputFiles();
+  ASSERT_TRUE(flags.inputReady && flags.outputReady);
+  EXPECT_EQ(selection.WorkFolderProblem(), "");
+
+  EvaluationSettings otherSettings = settings;
+  ControlFlags otherFlags;
+  EvaluationFiles otherFiles;
+  numerics::HeaderModeMemory otherHeader;
+  FileSelection other(machine.runtime, otherSettings, otherFlags, otherFiles, otherHeader, [] {});
+  const std::string inUse = " is in use by another program: Locked by process " + std::to_string(getpid());
+  other.OpenInputFile();
+  EXPECT_TRUE(otherFlags.inputReady);
+  EXPECT_EQ(other.WorkFolderProblem().rfind("SCRATCH.PAD" + inUse, 0), 0u) << other.WorkFolderProblem();
+
+  EXPECT_THROW(other.OpenOutputFiles(), ResumeAtMenu);
+  EXPECT_FALSE(otherFlags.outputReady);
+  EXPECT_TRUE(otherFlags.outputPathError);
+  EXPECT_EQ(Bar(41), "      Illegal or missing pathname      ");
+  EXPECT_EQ(other.OutputFilesProblem().rfind("RES.QRV" + inUse, 0), 0u) << other.OutputFilesProblem();
+  EXPECT_FALSE(otherFiles.resultFile.IsOpen());
+  EXPECT_FALSE(otherFiles.sheetsFile.IsOpen());
+
+  // The first program opens its files again (F7): its own lock is let go
+  // first.
+  selection.OpenOutputFiles();
+  EXPECT_TRUE(flags.outputReady);
+  otherSettings.outputBaseName = "RES2";
+  other.OpenOutputFiles();
+  EXPECT_TRUE(otherFlags.outputReady);
+  EXPECT_EQ(other.OutputFilesProblem(), "");
+
+  // Only the sheets file held: the result file is let go again as well.
+  dir.Write("RES4.ASA", "");
+  std::optional<platform::FileLock> sheets(std::in_place, dir.File("RES4.ASA"));
+  otherSettings.outputBaseName = "RES4";
+  EXPECT_THROW(other.OpenOutputFiles(), ResumeAtMenu);
+  EXPECT_EQ(other.OutputFilesProblem().rfind("RES4.ASA" + inUse, 0), 0u) << other.OutputFilesProblem();
+  EXPECT_NO_THROW(platform::FileLock(dir.File("RES4.QRV")));
+  EXPECT_NO_THROW(platform::FileLock(dir.File("RES2.QRV")));  // replaced: let go
+
+  // The first moves on to other files: the ones it left can be taken.
+  settings.outputBaseName = "RES3";
+  selection.OpenOutputFiles();
+  otherSettings.outputBaseName = "RES";
+  other.OpenOutputFiles();
+  EXPECT_TRUE(otherFlags.outputReady);
 }
 
 }  // namespace

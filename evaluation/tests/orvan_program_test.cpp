@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "evaluation/file_selection.h"
 #include "evaluation/result_storage.h"
 #include "evaluation/tests/orvan_test_support.h"
+#include "platform/file_lock.h"
 #include "platform/testing/faulty_disk.h"
 
 namespace evaluation {
@@ -595,6 +599,67 @@ TEST_F(OrvanProgramTest, WorkingFolderThatCannotTakeTheScratchSheetIsNamedWhenTh
   ExitAt(Later(1000));  // the titles blink now: the menu never runs dry
   EXPECT_TRUE(program->Flags().inputReady);
   EXPECT_EQ(machine.speaker.Beeps(), beeps);
+}
+
+// Another program (here the test) holds the stored result files: they are
+// refused at the start-up as a failed opening, who holds them stays under
+// the panel, and GO waits until F7 has opened others, which take the run's
+// results.
+TEST_F(OrvanProgramTest, ResultFilesAnotherProgramHoldsAreRefusedWithTheHolderUnderThePanel) {
+  WriteSettings(StoredRun());
+  WriteData({testing::StandardLine("S1")});
+  dir.Write("RES.QRV", "");
+  std::optional<platform::FileLock> other(std::in_place, dir.File("RES.QRV"));
+  Start();
+  EXPECT_TRUE(program->Flags().inputReady);
+  EXPECT_FALSE(program->Flags().outputReady);
+  EXPECT_EQ(Bar(kOutputBarColumn), "      Illegal or missing pathname      ");
+  EXPECT_FALSE(Turn());
+  const std::string refusal =
+      dir.File("RES.QRV") + " is in use by another program: Locked by process " + std::to_string(getpid());
+  EXPECT_EQ(Row(kNoticeRow).substr(0, 40), refusal.substr(0, 40));
+  EXPECT_EQ(Label(8), "      ");
+
+  Press(KeyCode::F7, Later(100));
+  Type("\r", Later(200));
+  Type("res2\r", Later(300));
+  EXPECT_FALSE(Turn());
+  EXPECT_TRUE(program->Flags().outputReady);
+  EXPECT_EQ(Label(8), "**GO**");
+  EXPECT_EQ(Row(kNoticeRow), std::string(80, ' '));
+  Press(KeyCode::F8, Later(100));
+  ASSERT_TRUE(Turn());
+  EXPECT_EQ(program->EvaluatedRecords(), 1);
+  EXPECT_EQ(dir.Read("RES2.QRV").size(), 2u * 64u);
+  EXPECT_EQ(dir.Read("RES.QRV"), "");
+}
+
+// Another program in the working folder holds SCRATCH.PAD: that is said
+// when the input file is chosen, and GO stops at the first record without
+// writing the sheet over or storing a result.
+TEST_F(OrvanProgramTest, ScratchSheetAnotherProgramHoldsIsNamedWhenTheInputIsChosenAndStopsTheRun) {
+  WriteSettings(StoredRun());
+  WriteData({testing::StandardLine("S1")});
+  dir.Write("SCRATCH.PAD", "other sheet\r\n");
+  std::optional<platform::FileLock> other(std::in_place, dir.File("SCRATCH.PAD"));
+  Start();
+  const std::string problem =
+      "SCRATCH.PAD is in use by another program: Locked by process " + std::to_string(getpid());
+  EXPECT_TRUE(program->Flags().inputReady);
+  EXPECT_TRUE(program->Flags().outputReady);
+  EXPECT_EQ(program->Notice().rfind(problem, 0), 0u) << program->Notice();
+  EXPECT_EQ(machine.speaker.Beeps(), 1);
+
+  Press(KeyCode::F8, Later(100));
+  ASSERT_TRUE(Turn());
+  EXPECT_EQ(program->Notice().rfind("S1 not stored - SCRATCH.PAD: in use by another program: Locked by process " +
+                                        std::to_string(getpid()),
+                                    0),
+            0u)
+      << program->Notice();
+  EXPECT_FALSE(program->Flags().autoContinue);
+  EXPECT_EQ(StoredResults(), 0);
+  EXPECT_EQ(dir.Read("SCRATCH.PAD"), "other sheet\r\n");
 }
 
 TEST_F(OrvanProgramTest, ActualVolumeOutOfRangeInTheSettingsFileIsAskedForBeforeItIsUsed) {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "evaluation/tests/result_sheet_fixture.h"
 #include "numerics/factor_report.h"
+#include "platform/file_lock.h"
 #include "platform/testing/temp_dir.h"
 
 namespace evaluation {
@@ -306,6 +308,33 @@ TEST(ScratchPad, HoldsTheSheetWithLineEndsAndIsReplacedByTheNextOne) {
   WriteScratchPad(path, e.sheetLines);
   EXPECT_EQ(dir.Read("SCRATCH.PAD"), SheetText(e.sheetLines));
   EXPECT_EQ(dir.Read("SCRATCH.PAD").substr(0, 6), "AB1   ");
+}
+
+// One per working folder: while one program holds it (also while it is
+// closed for the help viewer), another cannot write it, and takes it once
+// the first has ended.
+TEST(ScratchPad, WhileOneProgramHoldsItAnotherCannotWriteIt) {
+  platform::testing::TempDir dir;
+  const std::string path = dir.File("SCRATCH.PAD");
+  auto first = std::make_unique<ScratchPad>(path);
+  first->Write({"first"});
+  first->Close();
+
+  ScratchPad second(path);
+  try {
+    second.Write({"second"});
+    ADD_FAILURE() << "written by both";
+  } catch (const platform::FileLockError& refusal) {
+    EXPECT_TRUE(refusal.InUse()) << refusal.what();
+    EXPECT_EQ(std::string(refusal.what()).rfind(path + " is in use by another program: Locked by process ", 0), 0u)
+        << refusal.what();
+  }
+  EXPECT_EQ(dir.Read("SCRATCH.PAD"), "first\r\n");
+
+  first.reset();
+  second.Write({"second"});
+  second.Close();
+  EXPECT_EQ(dir.Read("SCRATCH.PAD"), "second\r\n");
 }
 
 }  // namespace

@@ -8,15 +8,18 @@
 // exactly once to every specimen (seen in the directions the screen shows).
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/file_lock.h"
 #include "platform/testing/fake_machine.h"
 #include "platform/testing/faulty_disk.h"
 #include "platform/testing/temp_dir.h"
@@ -313,6 +316,53 @@ TEST(StartUpDialogue, AFileThatCannotBeWrittenIsRefusedWithItsReasonAndTheNameIs
       EXPECT_FALSE(std::filesystem::exists(d.dir.File("RO/GOOD.MKA")));
     }
   }
+}
+
+// Another program holds the file (here the test, as that program would):
+// it is refused with who holds it, untouched, and the name is asked again;
+// the file chosen then is held by the program for its run.
+TEST(StartUpDialogue, AFileThatAnotherProgramHoldsIsRefusedWithItsHolderAndTheNameIsAskedAgain) {
+  Tosk9xDialogue d;
+  const std::string stored = StoredRecords(2);
+  WriteFileBytes(d.dir.File("GOOD.MKA"), stored);
+  std::optional<platform::FileLock> other(std::in_place, d.dir.File("GOOD.MKA"));
+  d.UpToInputWay();
+  d.Lines({"OTHER", ""});
+  d.FinishStartUp();
+  ASSERT_EQ(d.StartUp(), Outcome::Returned);
+  EXPECT_TRUE(d.Seen("=> FILE               GOOD.MKA is in use by another program !"));
+  EXPECT_TRUE(d.Seen("   Locked by process " + std::to_string(getpid()) + " ("));
+  EXPECT_FALSE(d.Seen("SUPPLEMENT TO FILE    GOOD.MKA"));
+  EXPECT_FALSE(d.Seen("Invalid path"));
+  EXPECT_EQ(d.RowsStartingWith("Enter name of TOSK data output file"), 2);
+  EXPECT_EQ(d.Beeps(), 2);  // the refusal and "POWER ON"
+  EXPECT_EQ(d.program.OutputFileName(), "OTHER.MKA");
+  EXPECT_EQ(ReadFileBytes(d.dir.File("GOOD.MKA")), stored);
+
+  other.reset();
+  EXPECT_NO_THROW(platform::FileLock(d.dir.File("GOOD.MKA")));
+  EXPECT_THROW(platform::FileLock(d.dir.File("OTHER.MKA")), platform::FileLockError);
+}
+
+// The lock goes with the choice: a file the operator does not append to is
+// let go at once, and chosen again it is not refused as held by another.
+TEST(StartUpDialogue, AFileNotAppendedToIsLetGoAndCanBeChosenAgain) {
+  Tosk9xDialogue d;
+  WriteFileBytes(d.dir.File("GOOD.MKA"), StoredRecords(2));
+  WriteFileBytes(d.dir.File("NEXT.MKA"), StoredRecords(1));
+  d.UpToInputWay();
+  d.Type("n");
+  d.Lines({"NEXT", ""});
+  d.Type("n");
+  d.Lines({"GOOD", ""});
+  d.Type("y");
+  d.FinishStartUp();
+  ASSERT_EQ(d.StartUp(), Outcome::Returned);
+  EXPECT_FALSE(d.Seen("in use by another program"));
+  EXPECT_EQ(d.program.OutputFileName(), "GOOD.MKA");
+  EXPECT_EQ(d.program.RecordCount(), 2);
+  EXPECT_NO_THROW(platform::FileLock(d.dir.File("NEXT.MKA")));
+  EXPECT_THROW(platform::FileLock(d.dir.File("GOOD.MKA")), platform::FileLockError);
 }
 
 TEST(StartUpDialogue, PathGetsItsClosingBackslashAndNamesTheFolderOfTheFile) {

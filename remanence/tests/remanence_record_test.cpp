@@ -279,16 +279,71 @@ TEST_F(WriteRemanenceRecordTest, AFileThatWentAwayIsNotWrittenAgainFromScratch) 
   EXPECT_EQ(m.speaker.Beeps(), 2);
 }
 
-TEST_F(WriteRemanenceRecordTest, ARecordStoredMeanwhileIsNeverWrittenOver) {
-  StoreRecords(3);
-  platform::RecordFile file(Path(), 66);
-  int recordCount = 2;  // record 3 came from elsewhere after the count
+// Another writer (one that takes no lock) stored records behind the ones
+// the run counted: they are counted again and the specimen goes behind
+// them; nothing stored is written over, and the next specimen follows at
+// once.
+TEST_F(WriteRemanenceRecordTest, RecordsStoredMeanwhileAreCountedAgainAndTheSpecimenGoesBehindThem) {
+  RemanenceRecordFields next = Specimen();
+  next.specimenName = "NEXT";
+  struct Case {
+    const char* what;
+    int storedElsewhere;  // records R3, R4, ... behind the run's two
+    bool ownRecordBehind;  // this specimen stored behind them by an attempt
+                           // whose reopening failed (the file closed)
+    int storedAs;
+  } cases[] = {
+      {"one record", 1, false, 4},
+      {"three records", 3, false, 6},
+      {"this record already behind them", 1, true, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StoreRecords(2 + c.storedElsewhere);
+    if (c.ownRecordBehind) dir.Write("SITE.MKA", dir.Read("SITE.MKA") + *RemanenceRecord(Specimen()));
+    const std::string before = dir.Read("SITE.MKA").substr(0, (2 + c.storedElsewhere) * 66);
+    platform::RecordFile file(Path(), 66);
+    if (c.ownRecordBehind) file.Close();
+    int recordCount = 2;
+    const int beeps = m.speaker.Beeps();
 
-  EXPECT_FALSE(WriteRemanenceRecord(m.runtime, file, Specimen(), recordCount));
+    EXPECT_TRUE(WriteRemanenceRecord(m.runtime, file, Specimen(), recordCount));
+    EXPECT_EQ(recordCount, c.storedAs);
+    EXPECT_TRUE(WriteRemanenceRecord(m.runtime, file, next, recordCount));
+    EXPECT_EQ(recordCount, c.storedAs + 1);
 
-  EXPECT_EQ(recordCount, 2);
-  EXPECT_EQ(dir.Read("SITE.MKA").substr(2 * 66, 10), "R3        ");
-  EXPECT_EQ(Row1Message(), "## Record not stored !       ");
+    EXPECT_EQ(dir.Read("SITE.MKA"), before + *RemanenceRecord(Specimen()) + *RemanenceRecord(next));
+    EXPECT_EQ(m.speaker.Beeps(), beeps);
+  }
+}
+
+// What another writer left cannot take a record behind it: nothing is
+// written, the count stays, and the operator is told.
+TEST_F(WriteRemanenceRecordTest, ARecordThatCannotGoBehindWhatWasStoredMeanwhileIsNotStored) {
+  struct Case {
+    const char* what;
+    std::string behind;  // behind the run's two records
+  } cases[] = {
+      {"a piece of a record", std::string("R3        NRM  ")},
+      {"data behind a record with an empty name",
+       std::string(10, '\0') + std::string(56, ' ') + "R4" + std::string(64, ' ')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StoreRecords(2);
+    dir.Write("SITE.MKA", dir.Read("SITE.MKA") + c.behind);
+    const std::string before = dir.Read("SITE.MKA");
+    platform::RecordFile file(Path(), 66);
+    int recordCount = 2;
+    const int beeps = m.speaker.Beeps();
+
+    EXPECT_FALSE(WriteRemanenceRecord(m.runtime, file, Specimen(), recordCount));
+
+    EXPECT_EQ(recordCount, 2);
+    EXPECT_EQ(dir.Read("SITE.MKA"), before);
+    EXPECT_EQ(Row1Message(), "## Record not stored !       ");
+    EXPECT_EQ(m.speaker.Beeps(), beeps + 1);
+  }
 }
 
 TEST_F(WriteRemanenceRecordTest, TheSameRecordIsStoredAgainAfterAFailedReopening) {

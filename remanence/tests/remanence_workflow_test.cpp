@@ -461,13 +461,39 @@ TEST(Tosk9xWorkflow, PrinterFailingInTheMiddleOfAReportStillLetsTheSpecimenBeSto
             ExpectedReport("S1", "NRM", kSameRange, {}, false).substr(0, printed.size() - whole.size()));
 }
 
-// The place of the specimen's record is taken meanwhile (another program
-// wrote to the file): nothing is written over it, the operator is told at
-// row 1, column 52, and the specimen stays in the submenu.
-TEST(Tosk9xWorkflow, RecordThatCannotBeStoredKeepsTheSpecimenInTheSubmenu) {
-  Tosk9xSession s({kSameRange});
+// Another program that takes no lock stored a record where the specimen's
+// was to go: the records are counted again, and this specimen and the next
+// are stored behind it as the operator quits them.
+TEST(Tosk9xWorkflow, RecordStoredMeanwhileByAnotherProgramIsCountedAndQuitStoresBehindIt) {
+  Tosk9xSession s({kSameRange, kSmallerSecond});
   const std::string foreign =
       "OTHER     NRM       1.00  2.00  3.00  -3   0   0   0   0   0   0\r\n";
+  s.Enter(KeyCode::F4, kReady, "S1\rNRM\r0,0\rnn");
+  s.Key(KeyCode::F1, 3000);
+  s.At(5500, [&s, &foreign] { WriteFileBytes(s.dir.File("TEST.MKA"), foreign); });
+  s.Key(KeyCode::F7, 6000);
+  s.At(6500, [&s] {
+    EXPECT_EQ(s.Labels(), kMainLabels);
+    EXPECT_EQ(s.program.RecordCount(), 2);
+  });
+  s.Enter(KeyCode::F4, 7000, "S2\rNRM\r0,0\rnn");
+  s.Key(KeyCode::F1, 8000);
+  s.Key(KeyCode::F7, 11000);
+  s.Key(KeyCode::F10, 12000);
+  SessionEnd end = s.Run(30000);
+  ASSERT_EQ(end.kind, SessionEnd::Kind::Program);
+  EXPECT_EQ(s.Stored(), foreign + ExpectedRecord("S1", "NRM", kSameRange, {}) +
+                            ExpectedRecord("S2", "NRM", kSmallerSecond, {}));
+  EXPECT_EQ(s.program.RecordCount(), 3);
+  EXPECT_EQ(s.m.speaker.Beeps(), 1) << "POWER ON only";
+}
+
+// What another program left in the specimen's place cannot take a record
+// behind it (a piece of a record): nothing is written over it, the operator
+// is told at row 1, column 52, and the specimen stays in the submenu.
+TEST(Tosk9xWorkflow, RecordThatCannotBeStoredKeepsTheSpecimenInTheSubmenu) {
+  Tosk9xSession s({kSameRange});
+  const std::string foreign = "OTHER     NRM       1.00  2.00  3.00";
   s.Enter(KeyCode::F4, kReady, "S1\rNRM\r0,0\rnn");
   s.Key(KeyCode::F1, 3000);
   s.At(5500, [&s, &foreign] { WriteFileBytes(s.dir.File("TEST.MKA"), foreign); });

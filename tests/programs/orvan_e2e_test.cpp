@@ -31,34 +31,6 @@ using namespace std::chrono_literals;
 
 constexpr auto kWait = 10s;
 
-// PAFA.SAV: orientation parameters 6, 90, 6, 0, no demagnetizing factor,
-// nominal volume 10; the factors 4 ("P") and 9 ("L"); both groups marked
-// valid, so that no dialog comes before the first record.
-std::string ParamFactorFile() {
-  const std::string marker = "|     \r\n";
-  std::string file = "       6      90       6       0       0   10.00" + marker;
-  file += "       4       9";
-  for (int i = 0; i < 6; ++i) file += "       0";
-  file += marker + "       P       L";
-  for (int i = 0; i < 6; ++i) file += "       0";
-  return file + marker;
-}
-
-// An isotropic specimen of 0.01 A/m per unit field in the standard design:
-// along each of the six magnetizing directions x+y, x-y, y+z, y-z, x+z,
-// -x+z the remanence is the direction's unit vector times 0.01, written
-// through the data file's templates.
-std::string IsotropicLine(const std::string& name) {
-  const char* plus = " 70.71E-04";
-  const char* minus = "-70.71E-04";
-  const char* zero = "  0.00E+00";
-  const std::vector<const char*> values = {plus, plus,  zero, plus, minus, zero, zero,  plus, plus,
-                                           zero, plus,  minus, plus, zero, plus, minus, zero, plus};
-  std::string line = name + ", 500E-07, 200E-04";
-  for (const char* v : values) line += std::string(",") + v;
-  return line + "\r\n";
-}
-
 float FloatAt(const std::string& bytes, std::size_t offset) {
   float value;
   std::memcpy(&value, bytes.data() + offset, sizeof value);
@@ -126,8 +98,8 @@ class OrvanEndToEnd : public OrvanSession, public ::testing::WithParamInterface<
 // The result files are whole whichever way the session ends: also when the
 // terminal goes away under a program that ignores SIGHUP.
 TEST_P(OrvanEndToEnd, SettingsFilesAndGoEvaluateADataFileIntoTheResultFiles) {
-  platform::testing::WriteFileBytes(work + "/PAFA.SAV", ParamFactorFile());
-  platform::testing::WriteFileBytes(work + "/SITE.DAT", IsotropicLine("S1") + IsotropicLine("S2"));
+  platform::testing::WriteFileBytes(work + "/PAFA.SAV", OrvanParamFactorFile());
+  platform::testing::WriteFileBytes(work + "/SITE.DAT", IsotropicDataLine("S1") + IsotropicDataLine("S2"));
   StartProgram(GetParam() == Ending::TerminalClosed ? std::vector<int>{SIGHUP} : std::vector<int>{});
   AwaitText("P R O G R A M   O R V A N");
 
@@ -224,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(Orvan, OrvanEndToEnd, ::testing::Values(Ending::ExitKey
 // panel is drawn with the terminal's line-drawing set (single lines for the
 // double frame, the checker board for the shade).
 TEST_F(OrvanSession, UnderAnAsciiLocaleOnlyAsciiReachesTheTerminal) {
-  platform::testing::WriteFileBytes(work + "/PAFA.SAV", ParamFactorFile());
+  platform::testing::WriteFileBytes(work + "/PAFA.SAV", OrvanParamFactorFile());
   StartProgram({}, {{"LC_ALL", "C"}, {"TERM", "screen"}});
   ASSERT_TRUE(AwaitRow(25, "Help")) << program->Dump();
   ASSERT_TRUE(program->WaitUntil([&] { return program->Cell(19, 50).ch == U'\u2518'; }, After(kWait)))

@@ -116,4 +116,32 @@ inline ::testing::AssertionResult ScreenShows(PtySession& session, std::string_v
                                        << session.Dump();
 }
 
+// ORVAN's PAFA.SAV: orientation parameters 6, 90, 6, 0, no demagnetizing
+// factor, nominal volume 10; the factors 4 ("P") and 9 ("L"); both groups
+// marked valid, so that no dialog comes before the first record.
+inline std::string OrvanParamFactorFile() {
+  const std::string marker = "|     \r\n";
+  std::string file = "       6      90       6       0       0   10.00" + marker;
+  file += "       4       9";
+  for (int i = 0; i < 6; ++i) file += "       0";
+  file += marker + "       P       L";
+  for (int i = 0; i < 6; ++i) file += "       0";
+  return file + marker;
+}
+
+// A line of an anisotropy data file: an isotropic specimen of 0.01 A/m per
+// unit field in the standard design. Along each of the six magnetizing
+// directions x+y, x-y, y+z, y-z, x+z, -x+z the remanence is the direction's
+// unit vector times 0.01, written through the data file's templates.
+inline std::string IsotropicDataLine(const std::string& name) {
+  const char* plus = " 70.71E-04";
+  const char* minus = "-70.71E-04";
+  const char* zero = "  0.00E+00";
+  const std::vector<const char*> values = {plus, plus,  zero, plus, minus, zero, zero,  plus, plus,
+                                           zero, plus,  minus, plus, zero, plus, minus, zero, plus};
+  std::string line = name + ", 500E-07, 200E-04";
+  for (const char* v : values) line += std::string(",") + v;
+  return line + "\r\n";
+}
+
 }  // namespace e2e
