@@ -108,6 +108,16 @@ inline ::testing::AssertionResult RowContains(PtySession& session, int row, std:
                                        << session.Dump();
 }
 
+// The soft-key line begins with F1 and its label (the menu that is up):
+// waits for it until the deadline.
+inline ::testing::AssertionResult SoftKeysFrom(PtySession& session, const std::string& firstLabel,
+                                               Deadline deadline) {
+  if (session.WaitUntil([&] { return session.RowText(25).substr(0, 7) == "1" + firstLabel; }, deadline)) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "soft keys not from \"" << firstLabel << "\"\n" << session.Dump();
+}
+
 // The screen holds text somewhere: waits for it until the deadline.
 inline ::testing::AssertionResult ScreenShows(PtySession& session, std::string_view text,
                                               Deadline deadline) {

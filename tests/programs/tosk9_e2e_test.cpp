@@ -131,10 +131,7 @@ class Tosk9EndToEnd : public ::testing::Test {
     ASSERT_TRUE(program->WaitForText(text, After(kWait))) << text << "\n" << program->Dump();
   }
   void WaitForSoftKeys(const std::string& firstLabel) {
-    ASSERT_TRUE(program->WaitUntil([&] { return program->RowText(25).substr(0, 7) == "1" + firstLabel; },
-                                   After(kWait)))
-        << firstLabel << "\n"
-        << program->Dump();
+    ASSERT_TRUE(SoftKeysFrom(*program, firstLabel, After(kWait)));
   }
   void WaitForRow(int row, const std::string& prefix) {
     ASSERT_TRUE(RowStartsWith(*program, row, prefix, After(kWait)));

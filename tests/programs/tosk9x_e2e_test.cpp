@@ -77,8 +77,7 @@ class Tosk9xEndToEnd : public ::testing::Test {
     return program->WaitUntil([&] { return LoggedLine() == line; }, After(kWait));
   }
   bool WaitForSoftKeys(const std::string& firstLabel) {
-    return program->WaitUntil([&] { return program->RowText(25).substr(0, 7) == "1" + firstLabel; },
-                              After(kWait));
+    return static_cast<bool>(SoftKeysFrom(*program, firstLabel, After(kWait)));
   }
   // Presses a key and waits for the instrument's answer in the log.
   void PressAndAwait(TermKey key, const std::string& answer) {

@@ -189,13 +189,8 @@ class Tosk9xLaboratoryDay : public ::testing::Test {
     }
     return false;
   }
-  bool SoftKey(const std::string& label) const {
-    return program->RowText(25).substr(0, 7) == "1" + label;
-  }
   void WaitForSoftKeys(const std::string& firstLabel) {
-    ASSERT_TRUE(program->WaitUntil([&] { return SoftKey(firstLabel); }, After(kWait)))
-        << firstLabel << "\n"
-        << program->Dump();
+    ASSERT_TRUE(SoftKeysFrom(*program, firstLabel, After(kWait)));
   }
   void WaitForRow(int row, const std::string& prefix) {
     ASSERT_TRUE(RowStartsWith(*program, row, prefix, After(kWait)));

@@ -19,6 +19,8 @@
 #include "platform/testing/temp_dir.h"
 #include "tests/e2e/pty_session.h"
 
+#include "tests/programs/program_test_support.h"
+
 namespace e2e {
 namespace {
 
@@ -74,12 +76,7 @@ class Vird9xEndToEnd : public ::testing::Test {
   void WaitFor(const std::string& text) {
     ASSERT_TRUE(program->WaitForText(text, After(kWait))) << text << "\n" << program->Dump();
   }
-  void SoftKey(const std::string& label) {
-    ASSERT_TRUE(program->WaitUntil([&] { return program->RowText(25).substr(0, 7) == "1" + label; },
-                                   After(kWait)))
-        << label << "\n"
-        << program->Dump();
-  }
+  void SoftKey(const std::string& label) { ASSERT_TRUE(SoftKeysFrom(*program, label, After(kWait))); }
   // The log column of row 1 begins with start.
   void Logged(const std::string& start) {
     ASSERT_TRUE(program->WaitUntil(
